@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up the build dependencies, then builds and runs the whole test suite twice:
+# an optimised build (unit tests, regression benchmarks, the real-benchmark corpus)
+# and an AddressSanitizer+UndefinedBehaviorSanitizer build (everything but the corpus).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+apt-get install -y z3 cvc5 picosat || true   # optional oracles; tests say when one is missing
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j2
+(cd build && ctest -j2 --output-on-failure)
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHYLRA_SANITIZE=ON
+cmake --build build-asan -j2
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j2 --output-on-failure -LE corpus)
