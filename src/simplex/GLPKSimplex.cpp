@@ -1,0 +1,160 @@
+#include "simplex/GLPKSimplex.h"
+
+#include <glpk.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+// GLPK must never write to the terminal: every line of its would mix with
+// our own output. glp_term_out switches it off; the hook also swallows any
+// text GLPK would still print.
+int swallowTerminalOutput(void*, const char*) { return 1; }
+
+void silenceGlpk() {
+  glp_term_out(GLP_OFF);
+  glp_term_hook(swallowTerminalOutput, nullptr);
+}
+
+// GLPK refuses (fatally) names longer than 255 characters or with control
+// characters; names are only labels, so such names are simply not passed.
+bool isGlpkName(const std::string& name) {
+  if (name.empty() || name.size() > 255) return false;
+  for (unsigned char c : name)
+    if (std::iscntrl(c)) return false;
+  return true;
+}
+
+bool isInfinite(double x) { return std::isinf(x) || std::isnan(x); }
+
+}  // namespace
+
+GLPKSimplex::GLPKSimplex(const std::vector<std::string>& variableNames, unsigned nrTrueVariables0)
+    : lp(nullptr),
+      nrAllVariables(static_cast<uint32_t>(variableNames.size())),
+      nrTrueVariables(nrTrueVariables0) {
+  if (nrTrueVariables > nrAllVariables) {
+    std::cerr << "more true variables than variables" << std::endl;
+    std::abort();
+  }
+  silenceGlpk();
+  lp = glp_create_prob();
+  if (nrTrueVariables > 0) glp_add_cols(lp, static_cast<int>(nrTrueVariables));
+  if (nrAllVariables > nrTrueVariables) glp_add_rows(lp, static_cast<int>(nrAllVariables - nrTrueVariables));
+  for (unsigned i = 0; i < nrTrueVariables; ++i) {
+    if (isGlpkName(variableNames[i])) glp_set_col_name(lp, static_cast<int>(i + 1), variableNames[i].c_str());
+    glp_set_col_bnds(lp, static_cast<int>(i + 1), GLP_FR, 0.0, 0.0);
+  }
+  for (unsigned i = nrTrueVariables; i < nrAllVariables; ++i)
+    if (isGlpkName(variableNames[i]))
+      glp_set_row_name(lp, static_cast<int>(i - nrTrueVariables + 1), variableNames[i].c_str());
+}
+
+GLPKSimplex::~GLPKSimplex() { glp_delete_prob(lp); }
+
+void GLPKSimplex::assignBasic(unsigned var, const LinearForm<double>& form) {
+  if (var < nrTrueVariables || var >= nrAllVariables) {
+    usable = false;  // not a row of this problem
+    return;
+  }
+  std::vector<int> indices(1, 0);  // GLPK arrays start at position 1
+  std::vector<double> values(1, 0.0);
+  for (auto it = form.begin(); it != form.end(); ++it) {
+    const double c = *it;
+    if (c == 0.0) continue;
+    if (!std::isfinite(c) || it.index() >= nrTrueVariables) {
+      usable = false;  // GLPK cannot represent this row faithfully
+      return;
+    }
+    indices.push_back(static_cast<int>(it.index() + 1));
+    values.push_back(c);
+  }
+  glp_set_mat_row(lp, static_cast<int>(var - nrTrueVariables + 1), static_cast<int>(indices.size() - 1),
+                  indices.data(), values.data());
+}
+
+void GLPKSimplex::setBounds(unsigned i, double lb, double ub) {
+  if (i >= nrAllVariables) return;
+  const bool lowerInfinite = isInfinite(lb), upperInfinite = isInfinite(ub);
+  int type;
+  if (lowerInfinite && upperInfinite)
+    type = GLP_FR;
+  else if (lowerInfinite)
+    type = GLP_UP;
+  else if (upperInfinite)
+    type = GLP_LO;
+  else if (lb == ub)
+    type = GLP_FX;
+  else
+    type = GLP_DB;
+  if (lowerInfinite) lb = 0.0;
+  if (upperInfinite) ub = 0.0;
+  if (i < nrTrueVariables)
+    glp_set_col_bnds(lp, static_cast<int>(i + 1), type, lb, ub);
+  else
+    glp_set_row_bnds(lp, static_cast<int>(i - nrTrueVariables + 1), type, lb, ub);
+}
+
+bool GLPKSimplex::check() {
+  silenceGlpk();
+  glp_smcp parameters;
+  glp_init_smcp(&parameters);
+  parameters.msg_lev = GLP_MSG_OFF;
+  parameters.meth = GLP_DUALP;
+  const int ret = glp_simplex(lp, &parameters);
+  const int status = glp_get_status(lp);
+  lastUsable = false;
+  if (ret == 0 && status == GLP_NOFEAS) {
+    lastUsable = true;
+    std::cout << "GLPK: unsat" << std::endl;
+    return false;
+  }
+  if (ret == 0 && status == GLP_OPT) {
+    lastUsable = true;
+    std::cout << "GLPK: sat" << std::endl;
+    return true;
+  }
+  // No answer (bounds that cross after rounding, a singular or
+  // ill-conditioned basis, a numerical failure): the exact check decides
+  // alone. A basis GLPK could not factorise is replaced by the standard one
+  // so that the next solve starts from a valid basis.
+  if (ret == GLP_EBADB || ret == GLP_ESING || ret == GLP_ECOND || ret == GLP_EFAIL) glp_std_basis(lp);
+  std::cout << "GLPK: unknown" << std::endl;
+  return false;
+}
+
+variableType glp_stat_to_variableType(int status) {
+  switch (status) {
+    case GLP_BS:
+      return BASIC;
+    case GLP_NL:
+      return LOWER;
+    case GLP_NU:
+      return UPPER;
+    case GLP_NS:
+      return LOWER;
+    case GLP_NF:
+    default:
+      return ZERO;
+  }
+}
+
+std::vector<variableType> GLPKSimplex::variableTypes() const {
+  std::vector<variableType> types(nrAllVariables, BASIC);
+  for (unsigned i = 0; i < nrAllVariables; ++i) {
+    const int status = i < nrTrueVariables ? glp_get_col_stat(lp, static_cast<int>(i + 1))
+                                           : glp_get_row_stat(lp, static_cast<int>(i - nrTrueVariables + 1));
+    types[i] = glp_stat_to_variableType(status);
+  }
+  return types;
+}
+
+void GLPKSimplex::printStatistics(std::ostream& out) const { out << std::endl; }
+
+void print_status(glp_prob* lp) {
+  for (int j = 1; j <= glp_get_num_cols(lp); ++j) std::cout << "col[" << j << "]: " << glp_get_col_type(lp, j) << "\n";
+  for (int i = 1; i <= glp_get_num_rows(lp); ++i) std::cout << "row[" << i << "]: " << glp_get_row_type(lp, i) << "\n";
+}

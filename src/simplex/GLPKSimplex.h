@@ -1,0 +1,64 @@
+// The floating-point twin of the exact simplex, on GLPK.
+//
+// True variables are GLPK columns, form variables GLPK rows whose
+// coefficients (the form over the true variables) are set once. The
+// objective is zero, so solving is a pure feasibility search, warm-started
+// from the basis the previous solve left in the problem object. Its verdict
+// decides nothing: the hybrid simplex only reads the final basis.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "linear/linearForm.h"
+#include "simplex/simplex.h"
+
+struct glp_prob;
+
+class GLPKSimplex {
+public:
+  GLPKSimplex(const std::vector<std::string>& variableNames, unsigned nrTrueVariables0);
+  ~GLPKSimplex();
+  GLPKSimplex(const GLPKSimplex&) = delete;
+  GLPKSimplex& operator=(const GLPKSimplex&) = delete;
+
+  // Sets the row of form variable var (var >= nrTrueVariables).
+  void assignBasic(unsigned var, const LinearForm<double>& form);
+  // Both bounds of variable i; an infinite lb is minus infinity, an infinite
+  // ub plus infinity, whatever their sign.
+  void setBounds(unsigned i, double lb, double ub);
+  // Solves. Prints "GLPK: sat" (true) or "GLPK: unsat" (false); when GLPK
+  // fails to reach either answer it prints "GLPK: unknown", returns false
+  // and lastSolveUsable() is false.
+  bool check();
+  // The status of every variable in GLPK's current basis.
+  std::vector<variableType> variableTypes() const;
+  void printStatistics(std::ostream& out) const;
+
+  // False when the problem cannot be handed to GLPK faithfully (a row
+  // coefficient that is not a finite double, or a row over a non-true
+  // variable): then check() must not be trusted to give a basis.
+  bool isUsable() const { return usable; }
+  // True when the last check() ended with a basis GLPK vouches for (a
+  // feasible one, or proof of infeasibility).
+  bool lastSolveUsable() const { return lastUsable; }
+  unsigned numberOfVariables() const { return nrAllVariables; }
+  unsigned numberOfTrueVariables() const { return nrTrueVariables; }
+  glp_prob* problem() const { return lp; }
+
+private:
+  glp_prob* lp;              // owned GLPK problem object
+  uint32_t nrAllVariables;   // columns + rows
+  uint32_t nrTrueVariables;  // columns
+  bool usable = true;
+  bool lastUsable = false;
+};
+
+typedef GLPKSimplex SimplexF;
+
+// Diagnostic dump of the bound types of every column and row.
+void print_status(glp_prob* lp);
+// Translation of a GLPK basis status.
+variableType glp_stat_to_variableType(int status);

@@ -1,0 +1,63 @@
+// The hybrid simplex driven by the SMT loop: the exact simplex plus a
+// floating-point twin on GLPK that receives the same rows and, rounded, the
+// same bounds. A check first tests every row against the bounds without
+// pivoting; when some basic variable is out of bounds, GLPK solves the
+// problem in double precision, the exact tableau adopts GLPK's final basis,
+// and the exact feasibility check finishes from there. Only the exact answer
+// counts: GLPK can change where the exact check starts, never its result.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "simplex/GLPKSimplex.h"
+#include "simplex/simplex.h"
+
+// Sets up the process's floating-point arithmetic: IEEE double precision
+// with subnormal results (and operands) flushed to zero. Call once at start.
+void setupFloatingPointArithmetic();
+
+// Conversion of exact bounds to the doubles handed to GLPK: the double of
+// the standard part, moved one unit in the last place inwards for a strict
+// bound. Infinite bounds (and values beyond the double range) become
+// infinities, which GLPK sees as no bound at all.
+double upperBoundQtoF(const upperBoundQ& bound);
+double lowerBoundQtoF(const lowerBoundQ& bound);
+
+class FastSimplex : public SimplexQ {
+public:
+  typedef coefficientQ coefficient;
+  typedef coordinateQ coordinate;
+  typedef upperBoundQ upperBound;
+  typedef lowerBoundQ lowerBound;
+
+  FastSimplex(const std::vector<std::string>& variableNames, unsigned trueVariables, bool hasTracker);
+  ~FastSimplex() = default;
+
+  void assignBasic(unsigned index, const LinearForm<FastRational>& form);
+  bool assertLowerBound(unsigned i, const lowerBound& bound);
+  bool assertUpperBound(unsigned i, const upperBound& bound);
+  void setInternalState(const _internalState& state);
+  bool check();
+  void printStatistics(std::ostream& out) const;
+
+  const SimplexF& getSimplexF() const { return simplexF; }
+  const SimplexQ& getSimplexQ() const { return *this; }
+
+  // Accumulated stage times, in seconds.
+  double getPrecheckTime() const { return precheck; }
+  double getCheckTimeF() const { return checkTimeF; }
+  double getTransferTimeFtoQ() const { return transferTimeFtoQ; }
+  double getCheckTimeQ() const { return checkTimeQ; }
+
+  friend std::ostream& operator<<(std::ostream& out, const FastSimplex& simplex);
+
+private:
+  SimplexF simplexF;             // the floating-point twin
+  double checkTimeQ = 0;         // exact check after an import
+  double checkTimeF = 0;         // floating-point check
+  double transferTimeFtoQ = 0;   // reading GLPK's basis and importing it
+  double precheck = 0;           // checkTrivial
+  double reduceTimeF = 0;        // printed with the others; nothing adds to it
+};
