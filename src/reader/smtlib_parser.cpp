@@ -1,0 +1,353 @@
+// Productions of the benchmark grammar. Every production looks at the
+// pending token first; optional parts (a formula, a term) return null and
+// leave the token pending, so lists end at the first token that cannot start
+// an element and the caller names that token in its error.
+#include "reader/smtlib_parser.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+std::string token_name(int t, const char* lexeme)
+{
+  static const char* const names[] = {
+      "<none>", "<EOF>", "(", ")", nullptr, nullptr, "<", ">", "<=", ">=",
+      "'and'", "'or'", "iff", "'not'", "+", "-", "*", "/", "flet", "let",
+      "=", "distinct", "if_then_else", "ite", "~", "benchmark", "<string>", ":", "sat", "unsat",
+      "unknown", "source", "status", "category", "difficulty", "logic", "extrapreds", "extrafuns", "formula", "notes",
+      "implies", "assumption"};
+  if (t == IDENTIFIER) return std::string("identifier[") + lexeme + "]";
+  if (t == INTEGER) return std::string("integer[") + lexeme + "]";
+  if (t < 0 || t >= int(sizeof names / sizeof names[0])) return std::string();
+  return names[t];
+}
+
+smtlib_parser::smtlib_parser() = default;
+
+token smtlib_parser::get_token()
+{
+  if (last_token == NONE) last_token = token(smtlib_lex());
+  return last_token;
+}
+
+void smtlib_parser::parse_error(const std::string& message) const
+{
+  std::fflush(stdout);
+  std::cout.flush();
+  std::fprintf(stderr, "parse error at line %d, token %s : %s\n", smtlib_lineno,
+               token_name(last_token, smtlib_text).c_str(), message.c_str());
+  std::exit(1);
+}
+
+void smtlib_parser::expect(token t, const char* message)
+{
+  if (get_token() != t) parse_error(message);
+  next_token();
+}
+
+std::string smtlib_parser::identifier_text() const { return std::string(smtlib_text, smtlib_leng); }
+
+// ---------------------------------------------------------------- benchmark
+
+void smtlib_parser::parse_benchmark()
+{
+  expect(LPAREN, "benchmark: opening parenthesis");
+  expect(BENCHMARK, "benchmark: missing 'benchmark'");
+  expect(IDENTIFIER, "benchmark: missing name");
+  for (;;) {
+    if (get_token() == RPAREN) {
+      next_token();
+      break;
+    }
+    expect(COLON, "benchmark: missing colon prefix");
+    switch (get_token()) {
+    case SOURCE:
+      next_token();
+      expect(STRING, "source: missing string");
+      break;
+    case STATUS:
+      next_token();
+      switch (get_token()) {
+      case KW_SAT: status = SAT; break;
+      case KW_UNSAT: status = UNSAT; break;
+      case KW_UNKNOWN: status = UNKNOWN; break;
+      default: parse_error("benchmark: missing status");
+      }
+      next_token();
+      break;
+    case CATEGORY:
+      next_token();
+      expect(STRING, "category: missing string");
+      break;
+    case DIFFICULTY:
+      next_token();
+      expect(STRING, "difficulty: missing string");
+      break;
+    case LOGIC:
+      next_token();
+      expect(IDENTIFIER, "benchmark: missing logic name");
+      break;
+    case EXTRAPREDS:
+      next_token();
+      expect(LPAREN, "extrapreds: missing opening parenthesis(1)");
+      expect(LPAREN, "extrapreds: missing opening parenthesis(2)");
+      expect(IDENTIFIER, "extrapreds: missing identifier");
+      expect(RPAREN, "extrapreds: missing closing parenthesis(1)");
+      expect(RPAREN, "extrapreds: missing closing parenthesis(2)");
+      break;
+    case EXTRAFUNS:
+      next_token();
+      expect(LPAREN, "extrafuns: missing opening parenthesis(1)");
+      expect(LPAREN, "extrafuns: missing opening parenthesis(2)");
+      expect(IDENTIFIER, "extrafuns: missing identifier(1)");
+      expect(IDENTIFIER, "extrafuns: missing identifier(2)");
+      expect(RPAREN, "extrafuns: missing closing parenthesis(1)");
+      expect(RPAREN, "extrafuns: missing closing parenthesis(2)");
+      break;
+    case FORMULA: {
+      next_token();
+      Formula* f = parse_formula();
+      if (!f) parse_error("benchmark: missing formula");
+      formula.reset(f);
+      break;
+    }
+    case NOTES:
+      next_token();
+      expect(STRING, "notes: missing string");
+      break;
+    case ASSUMPTION: {
+      next_token();
+      Formula* f = parse_formula();
+      if (!f) parse_error("benchmark: missing assumption");
+      assumptions.push_back(boost::shared_ptr<Formula>(f));
+      break;
+    }
+    default:
+      parse_error("benchmark: unknown tag");
+    }
+  }
+  if (get_token() != END_OF_FILE) parse_error("benchmark: missing end of file");
+}
+
+// ---------------------------------------------------------------- formulas
+
+Formula* smtlib_parser::parse_formula()
+{
+  switch (get_token()) {
+  case IDENTIFIER: {
+    std::string name = identifier_text();
+    next_token();
+    if (name == "true") return new And;
+    if (name == "false") return new Or;
+    return new PropositionalVariable(std::move(name));
+  }
+  case LPAREN:
+    if (stack.exhausted()) parse_error("nesting too deep");
+    next_token();
+    return parse_formula_operator();
+  default:
+    return nullptr;
+  }
+}
+
+// After "(" in formula position: the operator, its operands and ")".
+Formula* smtlib_parser::parse_formula_operator()
+{
+  switch (get_token()) {
+  case LESS: return parse_comparison(Comparison::LESS);
+  case GREATER: return parse_comparison(Comparison::GREATER);
+  case LESS_EQ: return parse_comparison(Comparison::LESS_EQ);
+  case GREATER_EQ: return parse_comparison(Comparison::GREATER_EQ);
+  case AND: return parse_compound_formula(new And);
+  case OR: return parse_compound_formula(new Or);
+  case IFF: return parse_compound_formula(new Iff);
+  case NOT: {
+    next_token();
+    Formula* f = parse_formula();
+    if (!f) parse_error("not: missing closing parenthesis");
+    Not* result = new Not(f);
+    expect(RPAREN, "not: missing closing parenthesis");
+    return result;
+  }
+  case IMPLIES: {
+    next_token();
+    Formula* premise = parse_formula();
+    if (!premise) parse_error("implies: missing first formula");
+    Or* result = new Or;
+    result->addFormulaWithoutLooking(new Not(premise));
+    Formula* conclusion = parse_formula();
+    if (!conclusion) parse_error("implies: missing second formula");
+    result->addFormulaWithoutLooking(conclusion);
+    expect(RPAREN, "implies: missing closing parenthesis");
+    return result;
+  }
+  case IF_THEN_ELSE: {
+    next_token();
+    Formula* condition = parse_formula();
+    if (!condition) parse_error("if_then_else: missing condition");
+    Formula* then = parse_formula();
+    if (!then) parse_error("if_then_else: missing 'then' subformula");
+    Formula* otherwise = parse_formula();
+    if (!otherwise) parse_error("if_then_else: missing 'else' subformula");
+    FormulaIfThenElse* result = new FormulaIfThenElse(condition, then, otherwise);
+    expect(RPAREN, "if_then_else: missing 'else' subformula");
+    return result;
+  }
+  case FLET: {
+    next_token();
+    expect(LPAREN, "flet: missing opening parenthesis");
+    if (get_token() != IDENTIFIER) parse_error("flet: missing identifier");
+    std::string name = identifier_text();
+    next_token();
+    Formula* binding = parse_formula();
+    if (!binding) parse_error("flet: missing bound formula");
+    expect(RPAREN, "flet: missing closing parenthesis before subformula");
+    Formula* body = parse_formula();
+    if (!body) parse_error("flet: missing subformula");
+    FLet* result = new FLet(std::move(name), binding, body);
+    expect(RPAREN, "flet: missing closing parenthesis after subformula");
+    return result;
+  }
+  case LET: {
+    next_token();
+    expect(LPAREN, "let: missing opening parenthesis");
+    if (get_token() != IDENTIFIER) parse_error("let: missing identifier");
+    std::string name = identifier_text();
+    next_token();
+    Expression* binding = parse_expression();
+    if (!binding) parse_error("let: missing bound expression");
+    expect(RPAREN, "let: missing closing parenthesis before subformula");
+    Formula* body = parse_formula();
+    if (!body) parse_error("let: missing subformula");
+    ExprLet* result = new ExprLet(std::move(name), binding, body);
+    expect(RPAREN, "let: missing closing parenthesis after subformula");
+    return result;
+  }
+  case EQUAL: {
+    next_token();
+    Equality* result = new Equality;
+    parse_expression_list(*result);
+    expect(RPAREN, "equal: missing closing parenthesis");
+    return result;
+  }
+  case DISTINCT: {
+    next_token();
+    PairwiseDistinct* result = new PairwiseDistinct;
+    parse_expression_list(*result);
+    expect(RPAREN, "distinct: missing closing parenthesis");
+    return result;
+  }
+  default:
+    parse_error("formula: unknown operator");
+  }
+}
+
+ManySubFormulas* smtlib_parser::parse_compound_formula(ManySubFormulas* f)
+{
+  next_token();
+  while (Formula* sub = parse_formula()) f->addFormula(sub);
+  expect(RPAREN, "expecting formula in list of formulas");
+  return f;
+}
+
+Comparison* smtlib_parser::parse_comparison(Comparison::ComparisonType kind)
+{
+  next_token();
+  Expression* left = parse_expression();
+  if (!left) parse_error("comparison: missing first expression");
+  Expression* right = parse_expression();
+  if (!right) parse_error("comparison: missing second expression");
+  Comparison* result = new Comparison(left, kind, right);
+  expect(RPAREN, "comparison: missing closing parenthesis");
+  return result;
+}
+
+// ---------------------------------------------------------------- terms
+
+void smtlib_parser::parse_expression_list(ManyExpression& f)
+{
+  while (Expression* e = parse_expression()) f.addExpression(e);
+}
+
+Expression* smtlib_parser::parse_expression()
+{
+  switch (get_token()) {
+  case IDENTIFIER: {
+    Expression* result = new NumericVariable(identifier_text());
+    next_token();
+    return result;
+  }
+  case INTEGER: {
+    // GMP reads no '+' sign, and the value does not need one.
+    const char* digits = smtlib_text[0] == '+' ? smtlib_text + 1 : smtlib_text;
+    Expression* result = new IntegerConstant(integer(digits));
+    next_token();
+    return result;
+  }
+  case LPAREN: {
+    if (stack.exhausted()) parse_error("nesting too deep");
+    next_token();
+    Expression* result = parse_expression_operator();
+    expect(RPAREN, "expression: missing closing parenthesis");
+    return result;
+  }
+  default:
+    return nullptr;
+  }
+}
+
+// After "(" in term position: the operator and its operands, without ")".
+Expression* smtlib_parser::parse_expression_operator()
+{
+  switch (get_token()) {
+  case PLUS: {
+    next_token();
+    Sum* result = new Sum;
+    parse_expression_list(*result);
+    return result;
+  }
+  case MINUS: {
+    // (- a b c) is a + ~b + ~c; (- a) is a itself.
+    next_token();
+    Expression* first = parse_expression();
+    if (!first) parse_error("minus: missing first expression");
+    Sum* result = new Sum;
+    result->addExpression(first);
+    while (Expression* e = parse_expression()) result->addExpression(new UnaryNeg(e));
+    return result;
+  }
+  case MULTIPLY: {
+    next_token();
+    Product* result = new Product;
+    parse_expression_list(*result);
+    return result;
+  }
+  case DIVIDE: {
+    next_token();
+    Expression* numerator = parse_expression();
+    if (!numerator) parse_error("division: missing numerator");
+    Expression* denominator = parse_expression();
+    if (!denominator) parse_error("division: missing denominator");
+    return new Quotient(numerator, denominator);
+  }
+  case ITE: {
+    next_token();
+    Formula* condition = parse_formula();
+    if (!condition) parse_error("ite: missing condition");
+    Expression* then = parse_expression();
+    if (!then) parse_error("ite: missing 'then' expression");
+    Expression* otherwise = parse_expression();
+    if (!otherwise) parse_error("ite: missing 'else' expression");
+    return new ExpressionIfThenElse(condition, then, otherwise);
+  }
+  case NEG: {
+    next_token();
+    Expression* operand = parse_expression();
+    if (!operand) parse_error("expecting expression in neg");
+    return new UnaryNeg(operand);
+  }
+  default:
+    parse_error("expression: unknown operator");
+  }
+}

@@ -1,0 +1,62 @@
+// Recursive-descent parser of SMT-LIB 1.x benchmarks with one token of
+// lookahead. It builds the syntax trees of the :formula and :assumption
+// attributes and records the :status; declarations are checked for shape
+// and otherwise ignored. A syntax error prints one line on standard error
+// and ends the process with status 1.
+#ifndef HYLRA_READER_SMTLIB_PARSER_H
+#define HYLRA_READER_SMTLIB_PARSER_H
+
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "reader/smtlib_lexer.h"
+#include "reader/stackDepth.h"
+#include "syntax/smtlib_syntax.h"
+
+enum sat_status { SAT = 0, UNSAT = 1, UNKNOWN = 2 };
+
+// How a parse error names a token: "(", "identifier[x]", "<EOF>", ...
+// The lexeme is that of the last token read; empty for values outside the
+// token table.
+std::string token_name(int t, const char* lexeme);
+
+class smtlib_parser {
+public:
+  token last_token = NONE;                                // pending lookahead
+  boost::shared_ptr<Formula> formula;                     // last :formula
+  std::vector<boost::shared_ptr<Formula>> assumptions;    // :assumption, in order
+  sat_status status = UNKNOWN;                            // declared :status
+
+  smtlib_parser();
+
+  // The pending token, read from the lexer if none is pending.
+  token get_token();
+  // Consumes the pending token.
+  void next_token() { last_token = NONE; }
+
+  // One whole benchmark up to the end of the input.
+  void parse_benchmark();
+  // A new formula, or null (nothing consumed) if the pending token cannot
+  // start one.
+  Formula* parse_formula();
+  // A new term, or null (nothing consumed) if the pending token cannot
+  // start one.
+  Expression* parse_expression();
+  ManySubFormulas* parse_compound_formula(ManySubFormulas* f);
+  Comparison* parse_comparison(Comparison::ComparisonType kind);
+  void parse_expression_list(ManyExpression& f);
+
+  [[noreturn]] void parse_error(const std::string& message) const;
+
+private:
+  Formula* parse_formula_operator();
+  Expression* parse_expression_operator();
+  void expect(token t, const char* message);
+  std::string identifier_text() const;
+
+  StackDepth stack;  // refuses nesting deeper than the stack can take
+};
+
+#endif

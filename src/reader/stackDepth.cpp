@@ -1,0 +1,55 @@
+// Stack bounds come from the thread's attributes (for the main thread the
+// C library derives them from the stack size limit).
+#include "reader/stackDepth.h"
+
+#include <pthread.h>
+
+StackDepth::StackDepth(double share) : limit(0)
+{
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+  void* lowest = nullptr;
+  std::size_t size = 0;
+  if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && lowest) {
+    // The stack grows downwards from the current frame towards `lowest`.
+    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t bottom = reinterpret_cast<std::uintptr_t>(lowest);
+    if (here > bottom) limit = here - std::uintptr_t(double(here - bottom) * share);
+  }
+  pthread_attr_destroy(&attributes);
+}
+
+namespace {
+
+struct Job {
+  const std::function<int()>* body;
+  int result;
+};
+
+void* runJob(void* argument)
+{
+  Job* job = static_cast<Job*>(argument);
+  job->result = (*job->body)();
+  return nullptr;
+}
+
+}  // namespace
+
+int runWithLargeStack(const std::function<int()>& body, std::size_t bytes)
+{
+  Job job{&body, 0};
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) == 0) {
+    for (std::size_t size = bytes; size >= (std::size_t(1) << 24); size /= 4) {
+      pthread_t thread;
+      if (pthread_attr_setstacksize(&attributes, size) != 0) continue;
+      if (pthread_create(&thread, &attributes, runJob, &job) == 0) {
+        pthread_attr_destroy(&attributes);
+        pthread_join(thread, nullptr);
+        return job.result;
+      }
+    }
+    pthread_attr_destroy(&attributes);
+  }
+  return body();
+}
