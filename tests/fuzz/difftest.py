@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""Differential testing of hylra against z3 and cvc5 on generated benchmarks.
+
+For each seed: generate a benchmark (gen_smt1.py), convert it to SMT-LIB 2
+with smt1_to_smt2.py, ask z3 and cvc5, then run hylra on the benchmark with
+the oracles' answer written in as its :status.  Every outcome that is not a
+clean agreement is kept in the results folder (the benchmark, its SMT-LIB 2
+form, and hylra's output), one line per case is appended to summary.tsv there,
+and a line is printed at once; at the end the verdict counts are printed.
+
+Outcomes for hylra:
+  ok            same verdict as the oracles, exit status 0, no "BAD ANSWER"
+  wrong         a verdict other than the oracles'
+  crash         ended by a signal or with a non-zero exit status
+  no-verdict    exit status 0 but no "VERDICT: sat|unsat" line
+  bad-answer    "BAD ANSWER" printed for a verdict that matches :status
+  timeout       no answer within the time limit
+and for the oracles: oracle-disagree (z3 and cvc5 differ), oracle-error
+(an oracle rejected the converted file), convert-error, undecided (neither
+oracle answered).  Without --hylra only the oracles are compared, which
+validates the generator.
+
+Exit status: 0 when everything agreed, 1 when something did not, 2 on a usage
+error, 77 with --skip-missing when z3 or hylra is not available (ctest's
+skip code).
+"""
+
+import argparse
+import collections
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import gen_smt1  # noqa: E402
+
+DEFAULT_CONVERTER = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "tools",
+                                                  "smt1_to_smt2.py"))
+VERDICT_RE = re.compile(r"VERDICT: (sat|unsat)\b")
+
+
+def run(cmd, timeout):
+    """Run cmd; return (returncode or None on timeout, stdout, stderr, seconds)."""
+    t0 = time.monotonic()
+    try:
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout, errors="replace")
+        return p.returncode, p.stdout, p.stderr, time.monotonic() - t0
+    except subprocess.TimeoutExpired as ex:
+        out = ex.stdout.decode(errors="replace") if isinstance(ex.stdout, bytes) else (ex.stdout or "")
+        err = ex.stderr.decode(errors="replace") if isinstance(ex.stderr, bytes) else (ex.stderr or "")
+        return None, out, err, time.monotonic() - t0
+
+
+def oracle_answer(rc, out, err):
+    """sat, unsat, unknown (also for a timeout) or error."""
+    if rc is None:
+        return "unknown"
+    first = out.strip().split("\n", 1)[0].strip() if out.strip() else ""
+    if first in ("sat", "unsat"):
+        return first
+    if "error" in out.lower() or "error" in err.lower() or (rc != 0 and first != "unknown"):
+        return "error"
+    return "unknown"
+
+
+class Oracles:
+    def __init__(self, timeout, use_cvc5=True):
+        self.timeout = timeout
+        self.z3 = shutil.which("z3")
+        self.cvc5 = shutil.which("cvc5") if use_cvc5 else None
+
+    def ask(self, smt2):
+        """{name: (answer, seconds)} for each installed oracle."""
+        res = {}
+        if self.z3:
+            rc, out, err, dt = run([self.z3, "-smt2", "-T:%d" % max(1, int(self.timeout)), smt2],
+                                   self.timeout + 5)
+            res["z3"] = (oracle_answer(rc, out, err), dt, out + err)
+        if self.cvc5:
+            rc, out, err, dt = run([self.cvc5, "--lang", "smt2",
+                                    "--tlimit=%d" % int(self.timeout * 1000), smt2],
+                                   self.timeout + 5)
+            res["cvc5"] = (oracle_answer(rc, out, err), dt, out + err)
+        return res
+
+
+def classify_hylra(rc, out, err, expected):
+    """(outcome, verdict) for one hylra run on a file whose :status is expected."""
+    if rc is None:
+        return "timeout", None
+    m = VERDICT_RE.findall(out)
+    verdict = m[-1] if m else None
+    if rc != 0:
+        return "crash", verdict
+    if verdict is None:
+        return "no-verdict", None
+    if verdict != expected:
+        return "wrong", verdict
+    if "BAD ANSWER" in err:
+        return "bad-answer", verdict
+    return "ok", verdict
+
+
+class Runner:
+    def __init__(self, args):
+        self.a = args
+        self.oracles = Oracles(args.timeout, not args.no_cvc5)
+        self.counts = collections.Counter()
+        self.expected = collections.Counter()
+        self.times = collections.defaultdict(float)
+        self.problems = []
+        self.work = tempfile.mkdtemp(prefix="hylra-diff-")
+        os.makedirs(args.results, exist_ok=True)
+        self.summary = os.path.join(args.results, "summary.tsv")
+
+    def keep(self, seed, outcome, text, smt2_path, log):
+        base = os.path.join(self.a.results, "%s-seed%d" % (outcome, seed))
+        with open(base + ".smt", "w", newline="") as fh:
+            fh.write(text)
+        if smt2_path and os.path.exists(smt2_path):
+            shutil.copyfile(smt2_path, base + ".smt2")
+        with open(base + ".log", "w") as fh:
+            fh.write(log)
+        return base + ".smt"
+
+    def report(self, seed, outcome, detail, path):
+        line = "%s\tseed %d\t%s\t%s" % (outcome, seed, detail, path)
+        self.problems.append(line)
+        with open(self.summary, "a") as fh:
+            fh.write(line + "\n")
+        print("DISAGREEMENT " + line if outcome in ("wrong", "crash", "no-verdict", "bad-answer")
+              else "PROBLEM " + line, flush=True)
+
+    def one(self, seed):
+        a = self.a
+        text = gen_smt1.generate(seed, a.profile)
+        smt1 = os.path.join(self.work, "s%d.smt" % seed)
+        smt2 = os.path.join(self.work, "s%d.smt2" % seed)
+        with open(smt1, "w", newline="") as fh:
+            fh.write(text)
+        rc, out, err, _ = run([sys.executable, a.converter, "--no-status", "-q", smt1, smt2], 60)
+        if rc != 0:
+            return seed, "convert-error", None, text, None, "converter: %s%s" % (out, err), {}
+        ans = self.oracles.ask(smt2)
+        log = "".join("== %s (%.3fs): %s\n%s\n" % (k, v[1], v[0], v[2]) for k, v in ans.items())
+        answers = {k: v[0] for k, v in ans.items()}
+        times = {k: v[1] for k, v in ans.items()}
+        if any(v == "error" for v in answers.values()):
+            return seed, "oracle-error", None, text, smt2, log, times
+        decided = {v for v in answers.values() if v in ("sat", "unsat")}
+        if len(decided) > 1:
+            return seed, "oracle-disagree", None, text, smt2, log, times
+        if not decided:
+            return seed, "undecided", None, text, smt2, log, times
+        expected = decided.pop()
+        if not a.hylra:
+            return seed, "oracles-agree", expected, text, smt2, log, times
+        text = gen_smt1.generate(seed, a.profile, expected)
+        with open(smt1, "w", newline="") as fh:
+            fh.write(text)
+        rc, out, err, dt = run([a.hylra, smt1], a.timeout)
+        times["hylra"] = dt
+        outcome, verdict = classify_hylra(rc, out, err, expected)
+        log += "== hylra (%.3fs) exit %s, verdict %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
+            dt, rc, verdict, expected, out[-20000:], err[-20000:])
+        return seed, outcome, expected, text, smt2, log, times, verdict
+
+    def finish(self, res):
+        seed, outcome, expected, text, smt2, log, times = res[:7]
+        verdict = res[7] if len(res) > 7 else None
+        self.counts[outcome] += 1
+        if expected:
+            self.expected[expected] += 1
+        for k, v in times.items():
+            self.times[k] += v
+        if outcome not in ("ok", "oracles-agree") or self.a.keep_all:
+            path = self.keep(seed, outcome, text, smt2, log)
+            if outcome not in ("ok", "oracles-agree"):
+                detail = "expected %s, hylra %s" % (expected, verdict) if expected else log.replace("\n", " ")[:200]
+                self.report(seed, outcome, detail, path)
+        for f in ("s%d.smt" % seed, "s%d.smt2" % seed):
+            try:
+                os.remove(os.path.join(self.work, f))
+            except OSError:
+                pass
+
+    def main(self):
+        a = self.a
+        seeds = range(a.start, a.start + a.count)
+        t0 = time.monotonic()
+        done = 0
+        if a.jobs > 1:
+            with ThreadPoolExecutor(a.jobs) as ex:
+                for res in ex.map(self.one, seeds):
+                    self.finish(res)
+                    done += 1
+                    self.progress(done, t0)
+        else:
+            for s in seeds:
+                self.finish(self.one(s))
+                done += 1
+                self.progress(done, t0)
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.print_summary(time.monotonic() - t0)
+        bad = sum(v for k, v in self.counts.items() if k not in ("ok", "oracles-agree", "undecided"))
+        return 1 if bad else 0
+
+    def progress(self, done, t0):
+        if self.a.progress and done % self.a.progress == 0:
+            print("progress: %d instances, %.0fs, %s" % (
+                done, time.monotonic() - t0, dict(self.counts)), flush=True)
+
+    def print_summary(self, secs):
+        a = self.a
+        n = sum(self.counts.values())
+        print("seeds %d..%d (%d instances, profile %s) in %.1fs" % (
+            a.start, a.start + a.count - 1, n, a.profile, secs))
+        print("expected verdicts: sat %d, unsat %d" % (self.expected["sat"], self.expected["unsat"]))
+        print("outcomes: " + ", ".join("%s %d" % kv for kv in sorted(self.counts.items())))
+        if self.times:
+            print("total seconds: " + ", ".join("%s %.2f" % kv for kv in sorted(self.times.items())))
+        if self.problems:
+            print("results kept in %s (summary.tsv)" % a.results)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--hylra", help="hylra executable (omit to compare the oracles only)")
+    ap.add_argument("--start", type=int, default=1, help="first seed")
+    ap.add_argument("--count", type=int, default=100, help="number of seeds")
+    ap.add_argument("--profile", default="mixed", choices=gen_smt1.PROFILE_CHOICES)
+    ap.add_argument("--timeout", type=float, default=20.0, help="seconds per solver run")
+    ap.add_argument("--results", default="/tmp/diff-results", help="folder for kept cases")
+    ap.add_argument("--converter", default=os.environ.get("HYLRA_SMT1_TO_SMT2", DEFAULT_CONVERTER))
+    ap.add_argument("--no-cvc5", action="store_true", help="use z3 alone as the oracle")
+    ap.add_argument("--jobs", type=int, default=1, help="instances run at once")
+    ap.add_argument("--keep-all", action="store_true", help="keep every instance, not only problems")
+    ap.add_argument("--progress", type=int, default=0, help="print a progress line every N instances")
+    ap.add_argument("--fresh", action="store_true", help="empty the results folder first")
+    ap.add_argument("--skip-missing", action="store_true",
+                    help="exit 77 (skipped) when z3, the converter or hylra is missing")
+    a = ap.parse_args(argv)
+    sys.setrecursionlimit(20000)
+    missing = []
+    if not shutil.which("z3"):
+        missing.append("z3 is not installed")
+    if not os.path.isfile(a.converter):
+        missing.append("converter %s not found" % a.converter)
+    if a.hylra and not (os.path.isfile(a.hylra) and os.access(a.hylra, os.X_OK)):
+        missing.append("hylra executable %s is not built" % a.hylra)
+    if missing:
+        msg = "difftest: skipped: " + "; ".join(missing)
+        print(msg, flush=True)
+        return 77 if a.skip_missing else 2
+    if a.fresh and os.path.isdir(a.results):
+        shutil.rmtree(a.results)
+    return Runner(a).main()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
