@@ -1,0 +1,30 @@
+// Helpers shared by the number tests: text of a value and of its forms.
+
+#ifndef HYLRA_TESTS_NUMBERS_TESTUTIL_H
+#define HYLRA_TESTS_NUMBERS_TESTUTIL_H
+
+#include <sstream>
+#include <string>
+
+#include "numbers/fastRationals.h"
+
+template <class T>
+std::string text(const T& x) {
+  std::ostringstream out;
+  out << x;
+  return out.str();
+}
+
+template <class T>
+std::string details(const T& x) {
+  std::ostringstream out;
+  x.print_details(out);
+  return out.str();
+}
+
+// The rational num/den read from decimal numerals of any size.
+inline FastRational q(const char* num, const char* den = "1") {
+  return FastRational(FastInteger(num)) / FastRational(FastInteger(den));
+}
+
+#endif
