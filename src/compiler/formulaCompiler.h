@@ -1,0 +1,105 @@
+// The formula compiler: owns the SAT solver and the maps from numeric variable
+// names, propositions and linear forms to their indices. The syntax tree's
+// compile operations (compileFormulas.cpp, compileTerms.cpp) create literals and
+// clauses through it; solve (smtLoop.cpp) runs the loop between the SAT solver
+// and the simplex.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/autoMapper.h"
+#include "compiler/proposition.h"
+#include "linear/linearForm.h"
+#include "sat/Solver.h"
+
+typedef AffineForm<FastRational, FastRational> CompiledExpression;
+
+// Bindings of let (term variables) and flet (formula variables) while their
+// bodies are compiled.
+class Environment {
+public:
+  std::unordered_map<std::string, Lit> propVarMap;
+  std::unordered_map<std::string, CompiledExpression> numVarMap;
+};
+
+// A partial assignment of solver variables, filled while a theory conflict is
+// explained; naming a variable with both values is an internal error.
+class lboolAssignment {
+public:
+  explicit lboolAssignment(size_t size) : contents(size, l_Undef) {}
+  lbool operator[](size_t i) const { return contents[i]; }
+  lbool& operator[](size_t i) { return contents[i]; }
+  size_t size() const { return contents.size(); }
+  void assign(Lit x);
+
+private:
+  std::vector<lbool> contents;
+};
+
+// A term of the benchmark that the compiler refuses: a division by zero.
+class DivisionByZero : public std::exception {
+public:
+  explicit DivisionByZero(std::string term) : message("division by zero in " + std::move(term)) {}
+  const char* what() const noexcept override { return message.c_str(); }
+
+private:
+  std::string message;
+};
+
+class FormulaCompiler {
+public:
+  FormulaCompiler();
+  FormulaCompiler(const FormulaCompiler&) = delete;
+  FormulaCompiler& operator=(const FormulaCompiler&) = delete;
+
+  Lit trueVar() const { return trueVarLit; }
+  Lit getPropLit(const Proposition& prop);
+  unsigned getNumVar(const std::string& name) { return numVars.get(name); }
+  const std::vector<std::string>& numVarNames() const { return numVars.rev(); }
+  const std::vector<Proposition>& propMeanings() const { return propVars.rev(); }
+  lbool modelValue(Lit p) const { return solver.modelValue(p); }
+  lbool modelValue(Var x) const { return solver.modelValue(Lit(x)); }
+
+  // Clause generation; every target is made equivalent to its definition.
+  void addClause(vec<Lit>& clause);
+  void addBinaryClause(Lit a, Lit b);
+  void genAnd(Lit target, const std::vector<Lit>& operands);
+  void genIff(Lit c, Lit a, Lit b);
+  void genIfThenElse(Lit out, Lit condition, Lit e1, Lit e2);
+  // A new auxiliary literal, shared with nothing.
+  Lit newAuxiliary() { return getPropLit(Proposition("", false)); }
+
+  // Simplex variables: numeric variables first, then one per distinct linear
+  // part of a linear proposition.
+  void collectForms();
+  // Binary clauses between bounds on the same linear part.
+  void genTrivialTheoryPropagation();
+
+  // The SMT loop: true when the clauses and the assumptions have a model whose
+  // linear atoms hold together over the rationals.
+  bool solve(vec<Lit>& assumptions);
+
+  // Every clause added from now on is also appended, in the order written, to
+  // *log (nullptr stops the recording); lets tests read the exact clause set.
+  void recordClausesInto(std::vector<std::vector<Lit>>* log) { clauseLog = log; }
+
+  Solver& getSolver() { return solver; }
+  const Solver& getSolver() const { return solver; }
+  const AutoIncMapper<HashedLinearForm<FastInteger>, unsigned>& simplexForms() const { return forms; }
+
+private:
+  // Checks a model accepted by the simplex against every decided atom, exactly.
+  template <class Simplex>
+  void verifyTheoryModel(const Simplex& simplex) const;
+
+  Solver solver;
+  AutoIncMapper<std::string, unsigned> numVars;
+  SolverVarMapper<Proposition> propVars;
+  Lit trueVarLit;
+  AutoIncMapper<HashedLinearForm<FastInteger>, unsigned> forms;
+  std::vector<std::vector<Lit>>* clauseLog = nullptr;
+};
