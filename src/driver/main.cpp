@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "driver/decisionPhase.h"
 #include "reader/smtlib_parser.h"
 #include "reader/stackDepth.h"
 
@@ -47,7 +48,7 @@ int run(int argc, char** argv)
       return 1;
     }
 
-    // The decision phase (compilation, solving, verdict) runs here.
+    runDecisionPhase(parser, compile_time, solve_time);
 
     std::cout << "parsing: " << parsing_time << " compile: " << compile_time
               << " solve: " << solve_time << std::endl;
