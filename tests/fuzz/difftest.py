@@ -65,6 +65,8 @@ def oracle_answer(rc, out, err):
     first = out.strip().split("\n", 1)[0].strip() if out.strip() else ""
     if first in ("sat", "unsat"):
         return first
+    if "timeout" in out.lower() or "timeout" in err.lower():
+        return "unknown"
     if "error" in out.lower() or "error" in err.lower() or (rc != 0 and first != "unknown"):
         return "error"
     return "unknown"

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Tests of the fuzzing tools themselves: generator, runner and minimiser.
+
+The runner and the minimiser are checked against fake_solver.py, a stand-in
+for hylra with planted faults, so that a tool that misses a disagreement (or
+reports one that is not there) fails here rather than hiding a solver bug.
+Needs z3; exits 77 (skipped) without it.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import gen_smt1  # noqa: E402
+import minimize  # noqa: E402
+
+FAKE = os.path.join(HERE, "fake_solver.py")
+CONVERTER = os.environ.get("HYLRA_SMT1_TO_SMT2", "")
+
+
+def tool(name, *args, env=None):
+    cmd = [sys.executable, os.path.join(HERE, name)] + list(args)
+    if CONVERTER:
+        cmd += ["--converter", CONVERTER]
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+
+
+class GeneratorTest(unittest.TestCase):
+    def test_same_seed_same_bytes_and_status_adds_one_line(self):
+        for seed in (1, 7, 123456):
+            for profile in ("tiny", "medium"):
+                plain = gen_smt1.generate(seed, profile)
+                self.assertEqual(plain, gen_smt1.generate(seed, profile))
+                with_status = gen_smt1.generate(seed, profile, "unsat")
+                nl = "\r\n" if "\r\n" in plain else "\n"
+                lines = with_status.split(nl)
+                self.assertEqual(sum(1 for l in lines if l == ":status unsat"), 1)
+                self.assertEqual([l for l in lines if l != ":status unsat"], plain.split(nl))
+
+    def test_files_cover_the_language(self):
+        # Over a few dozen seeds every construct shows up somewhere.
+        text = "".join(gen_smt1.generate(s, "small") for s in range(60))
+        for word in ("(and", "(or", "(not", "(implies", "(iff", "(if_then_else", "(flet", "(let",
+                     "(ite", "(distinct", "(=", "(<", "(<=", "(>", "(>=", "(*", "(/", "(~",
+                     "(- ", "(+", ":assumption", "18446744073709551616", "\t", "\r\n"):
+            self.assertIn(word, text, word)
+
+    def test_reader_round_trip(self):
+        # What the minimiser prints reads back to the same tree.
+        for seed in range(20):
+            tree = minimize.read(gen_smt1.generate(seed, "small"))
+            self.assertEqual(minimize.read(minimize.show_benchmark(tree)), tree)
+
+
+class RunnerTest(unittest.TestCase):
+    def test_every_flipped_verdict_is_reported_and_nothing_else(self):
+        results = tempfile.mkdtemp(prefix="hylra-tools-")
+        try:
+            p = tool("difftest.py", "--hylra", FAKE, "--start", "40", "--count", "12",
+                     "--profile", "tiny", "--results", results, "--timeout", "30")
+            self.assertIn(p.returncode, (0, 1), p.stdout + p.stderr)
+            wrong = set()
+            for seed in range(40, 52):
+                if "distinct" in gen_smt1.generate(seed, "tiny"):
+                    wrong.add(seed)
+            reported = set()
+            summary = os.path.join(results, "summary.tsv")
+            if os.path.exists(summary):
+                with open(summary) as fh:
+                    lines = fh.read().splitlines()
+                for line in lines:
+                    outcome, seed = line.split("\t")[:2]
+                    self.assertEqual(outcome, "wrong", line)
+                    reported.add(int(seed.split()[1]))
+            self.assertEqual(reported, wrong)
+            self.assertEqual(p.returncode, 1 if wrong else 0)
+            for seed in wrong:
+                self.assertTrue(os.path.exists(os.path.join(results, "wrong-seed%d.smt" % seed)))
+        finally:
+            shutil.rmtree(results, ignore_errors=True)
+
+
+class MinimiserTest(unittest.TestCase):
+    def shrink(self, text, env=None):
+        d = tempfile.mkdtemp(prefix="hylra-tools-")
+        try:
+            src = os.path.join(d, "in.smt")
+            dst = os.path.join(d, "out.smt")
+            with open(src, "w", newline="") as fh:
+                fh.write(text)
+            p = tool("minimize.py", src, "-o", dst, "--hylra", FAKE, "-q", env=env)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            with open(dst) as fh:
+                return fh.read()
+        finally:
+            shutil.rmtree(d, ignore_errors=True)
+
+    def test_wrong_verdict_shrinks_to_the_construct_that_causes_it(self):
+        seed = next(s for s in range(1, 100) if "distinct" in gen_smt1.generate(s, "small"))
+        original = gen_smt1.generate(seed, "small")
+        result = self.shrink(original)
+        self.assertIn("distinct", result)
+        self.assertLess(minimize.size(minimize.read(result)), 15)
+
+    def test_crash_shrinks_and_keeps_crashing(self):
+        env = dict(os.environ, FAKE_SOLVER_ABORT_ON_DIVISION="1")
+        seed = next(s for s in range(1, 100) if "(/" in gen_smt1.generate(s, "small"))
+        result = self.shrink(gen_smt1.generate(seed, "small"), env)
+        self.assertIn("(/", result)
+        # e.g. (benchmark b :formula (<= (/ 1 1) 0)): twelve nodes
+        self.assertLessEqual(minimize.size(minimize.read(result)), 12)
+
+
+if __name__ == "__main__":
+    if not shutil.which("z3"):
+        print("test_tools: skipped: z3 is not installed")
+        sys.exit(77)
+    unittest.main()
