@@ -399,6 +399,31 @@ FastRational& FastRational::add_big(const FastRational& b) {
   return *this;
 }
 
+FastRational& FastRational::sub_assign_big(const FastRational& b) {
+  force_make_mpq();
+  b.force_make_mpq();
+  mpq_sub(mpq, mpq, b.mpq);
+  make_word();
+  return *this;
+}
+
+FastRational& FastRational::mul_assign_big(const FastRational& b) {
+  force_make_mpq();
+  b.force_make_mpq();
+  mpq_mul(mpq, mpq, b.mpq);
+  make_word();
+  return *this;
+}
+
+FastRational& FastRational::div_assign_big(const FastRational& b) {
+  if (b.isZero()) throwDivisionByZero();
+  force_make_mpq();
+  b.force_make_mpq();
+  mpq_div(mpq, mpq, b.mpq);
+  make_word();
+  return *this;
+}
+
 FastRational FastRational::sub_big(const FastRational& a, const FastRational& b) {
   a.force_make_mpq();
   b.force_make_mpq();

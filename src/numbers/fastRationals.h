@@ -456,9 +456,20 @@ class FastRational {
   }
 
   friend FastRational operator+(FastRational a, const FastRational& b) { return a += b; }
-  FastRational& operator-=(const FastRational& b) { return *this = *this - b; }
-  FastRational& operator*=(const FastRational& b) { return *this = *this * b; }
-  FastRational& operator/=(const FastRational& b) { return *this = *this / b; }
+  // Compound forms: word operands take the word paths above; otherwise the
+  // GMP operation runs in place, reusing this value's GMP storage.
+  FastRational& operator-=(const FastRational& b) {
+    if (has_word && b.has_word) return *this = *this - b;
+    return sub_assign_big(b);
+  }
+  FastRational& operator*=(const FastRational& b) {
+    if (has_word && b.has_word) return *this = *this * b;
+    return mul_assign_big(b);
+  }
+  FastRational& operator/=(const FastRational& b) {
+    if (has_word && b.has_word) return *this = *this / b;
+    return div_assign_big(b);
+  }
 
   void print(std::ostream& out) const;
   // "[WORD(n/d)MPQ(n/d)]", listing the forms that hold the value.
@@ -522,6 +533,9 @@ class FastRational {
   int compare_big(const FastRational& b) const;
   size_t hash_big() const;
   FastRational& add_big(const FastRational& b);
+  FastRational& sub_assign_big(const FastRational& b);
+  FastRational& mul_assign_big(const FastRational& b);
+  FastRational& div_assign_big(const FastRational& b);
   static FastRational sub_big(const FastRational& a, const FastRational& b);
   static FastRational mul_big(const FastRational& a, const FastRational& b);
   static FastRational div_big(const FastRational& a, const FastRational& b);

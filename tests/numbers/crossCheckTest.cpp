@@ -305,11 +305,17 @@ void checkRationalPair(const Q& qa, const Q& qb, unsigned pathA, unsigned pathB)
   FastRational product = a * b;
   mpq_mul(r.v, qa.v, qb.v);
   EXPECT_SAME_Q(product, r, what + " (*)");
+  FastRational productAssign = a;
+  productAssign *= b;
+  EXPECT_SAME_Q(productAssign, r, what + " (*=)");
 
   if (mpq_sgn(qb.v) != 0) {
     FastRational quotient = a / b;
     mpq_div(r.v, qa.v, qb.v);
     EXPECT_SAME_Q(quotient, r, what + " (/)");
+    FastRational quotientAssign = a;
+    quotientAssign /= b;
+    EXPECT_SAME_Q(quotientAssign, r, what + " (/=)");
   }
 
   const int c = mpq_cmp(qa.v, qb.v);
@@ -345,6 +351,17 @@ void checkRational(const Q& q, unsigned path) {
   FastRational square = x * x;
   mpq_mul(r.v, q.v, q.v);
   EXPECT_SAME_Q(square, r, what + " (x * x)");
+  FastRational squareAssign = x;
+  squareAssign *= squareAssign;
+  EXPECT_SAME_Q(squareAssign, r, what + " (x *= x)");
+  FastRational zero = x;
+  zero -= zero;
+  EXPECT_EQ(details(zero).substr(0, 10), "[WORD(0/1)") << what << " (x -= x)";
+  if (mpq_sgn(q.v) != 0) {
+    FastRational one = x;
+    one /= one;
+    EXPECT_EQ(details(one).substr(0, 10), "[WORD(1/1)") << what << " (x /= x)";
+  }
 
   EXPECT_EQ(text(x), q.str());
   EXPECT_EQ(x.sign(), mpq_sgn(q.v));

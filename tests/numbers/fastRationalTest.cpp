@@ -281,7 +281,7 @@ TEST(FastRationalOwnership, CopiesDoNotTakeTheCacheAndNothingLeaks) {
     stolen = std::move(alias);
     EXPECT_EQ(text(stolen), values[s]);
     stolen -= stolen;
-    EXPECT_EQ(details(stolen), "[WORD(0/1)]");
+    EXPECT_EQ(details(stolen).substr(0, 10), "[WORD(0/1)") << details(stolen);
   }
   std::vector<FastRational> grown;
   for (int i = 1; i <= 100; ++i) grown.push_back(q("1000000000000000000000") / FastRational(i));
