@@ -17,7 +17,9 @@
 #include "linear/linearForm.h"
 #include "numbers/fastRationals.h"
 
-enum comparator { LESS_OR_EQUAL = 0, GREATER_OR_EQUAL = 1 };
+// The underlying type is fixed, so any int converted to a comparator is a valid
+// value (printing such a value prints nothing).
+enum comparator : int { LESS_OR_EQUAL = 0, GREATER_OR_EQUAL = 1 };
 
 // Swaps the two comparators (the comparator of the negated constraint).
 inline comparator operator-(comparator c) { return c == LESS_OR_EQUAL ? GREATER_OR_EQUAL : LESS_OR_EQUAL; }

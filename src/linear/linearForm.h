@@ -179,6 +179,8 @@ class LinearForm {
     return true;
   }
   void erase(std::size_t i) { coefficients.erase(i); }
+  // Removes all stored zero entries at once (e.g. after accumulating pivots).
+  void dropZeros() { coefficients.dropZeros(); }
 
   // coefficient i += c (entry created when absent, kept when the sum is zero).
   void addMonomial(std::size_t i, const T& c) {
@@ -194,12 +196,7 @@ class LinearForm {
   void assignTimes(const T& k, const LinearForm& u) {
     checkFits(u);
     if (&u == this) {
-      sparse_vector scaled(dimension());
-      for (auto it = begin(); it != end(); ++it) {
-        T p = k * *it;
-        if (!isZeroValue(p)) scaled.push_back(it.index(), std::move(p));
-      }
-      coefficients = std::move(scaled);
+      coefficients.scale(k);
       return;
     }
     coefficients.clear();

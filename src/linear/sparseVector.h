@@ -163,6 +163,37 @@ class SparseVector {
     return true;
   }
 
+  // this := k*this, keeping only the non-zero products, in place.
+  void scale(const T& k) {
+    size_type w = 0;
+    for (size_type p = 0; p < idx.size(); ++p) {
+      T product = k * val[p];
+      if (isZeroValue(product)) continue;
+      idx[w] = idx[p];
+      val[w] = std::move(product);
+      ++w;
+    }
+    idx.resize(w);
+    val.resize(w);
+  }
+
+  // Removes every entry whose value is zero, in one pass; returns how many.
+  size_type dropZeros() {
+    size_type w = 0;
+    for (size_type p = 0; p < idx.size(); ++p) {
+      if (isZeroValue(val[p])) continue;
+      if (w != p) {
+        idx[w] = idx[p];
+        val[w] = std::move(val[p]);
+      }
+      ++w;
+    }
+    const size_type dropped = idx.size() - w;
+    idx.resize(w);
+    val.resize(w);
+    return dropped;
+  }
+
   // Largest stored index; requires a stored entry.
   size_type lastIndex() const { return idx.back(); }
 

@@ -138,6 +138,10 @@ TEST(LinearForm, CoefficientAccess) {
   f.erase(Y);
   f.erase(Z);  // not stored: no effect
   EXPECT_EQ(stored(f), (Entries{{X, q(7)}, {W, q(1)}}));
+  f.addMonomial(X, q(-7));
+  f[Z] = q(0);
+  f.dropZeros();
+  EXPECT_EQ(stored(f), (Entries{{W, q(1)}}));
   f.resize(2);
   EXPECT_EQ(f.dimension(), 2u);
   EXPECT_EQ(f.filled(), 0u);
