@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs hylra on the resource benchmarks of gen_stress.py and prints, per case,
+# the exit status, the verdict, wall-clock seconds and peak memory (from
+# /usr/bin/time -v).  Benchmarks are generated once into WORKDIR (outside the
+# repository; default /tmp/hylra-stress) and reused.
+#
+# usage: run_stress.sh HYLRA [WORKDIR] [CASE...]
+#   cases: deep-not deep-and deep-let atoms big big-decoy big-string (default: all)
+# environment: STRESS_TIMEOUT seconds per run (default 600), STRESS_N depth or
+#   atom count (default 100000), STRESS_MB size of the big files (default 100),
+#   STRESS_Z3=1 to run z3 on the SMT-LIB 2 conversion too (where it converts).
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+hylra="${1:?usage: run_stress.sh HYLRA [WORKDIR] [CASE...]}"
+work="${2:-/tmp/hylra-stress}"
+shift 2 2>/dev/null || shift $#
+cases=("$@")
+[ ${#cases[@]} -eq 0 ] && cases=(deep-not deep-and deep-let atoms big big-decoy big-string)
+timeout_s="${STRESS_TIMEOUT:-600}"
+n="${STRESS_N:-100000}"
+mb="${STRESS_MB:-100}"
+converter="${HYLRA_SMT1_TO_SMT2:-$here/../../../shared/tools/smt1_to_smt2.py}"
+if [ ! -x /usr/bin/time ]; then
+  echo "run_stress: /usr/bin/time is missing (install the Debian package 'time')" >&2
+  exit 2
+fi
+mkdir -p "$work"
+
+measure() {  # measure NAME CMD... -> one table row
+  local name="$1"; shift
+  local log="$work/$name.time" out="$work/$name.out" err="$work/$name.err"
+  /usr/bin/time -v -o "$log" timeout "$timeout_s" "$@" >"$out" 2>"$err"
+  local rc=$?
+  local verdict
+  verdict=$(grep -a -o -m1 -E 'VERDICT: (sat|unsat)|^(sat|unsat|unknown|timeout)$' "$out" | sed 's/VERDICT: //')
+  [ $rc -eq 124 ] && verdict="timeout(${timeout_s}s)"
+  local wall rss
+  wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$log")
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
+  local diag
+  diag=$(grep -a -v '^$' "$err" | head -1 | cut -c1-60)
+  printf '%-22s %10s %5s %-18s %10s %10s  %s\n' "$name" "$size" "$rc" "${verdict:--}" "$wall" \
+    "$(( ${rss:-0} / 1024 ))" "$diag"
+}
+
+printf '%-22s %10s %5s %-18s %10s %10s  %s\n' case bytes exit verdict wall peak_MB stderr
+for c in "${cases[@]}"; do
+  f="$work/$c.smt"
+  if [ ! -s "$f" ]; then
+    python3 "$here/gen_stress.py" "$c" "$f" --n "$n" --mb "$mb" || { echo "generation of $c failed" >&2; continue; }
+  fi
+  size=$(stat -c %s "$f")
+  measure "hylra:$c" "$hylra" "$f"
+  if [ "${STRESS_Z3:-0}" = 1 ] && command -v z3 >/dev/null; then
+    if [ ! -s "$f.smt2" ]; then
+      timeout "$timeout_s" python3 "$converter" -q --no-status "$f" "$f.smt2" 2>/dev/null || rm -f "$f.smt2"
+    fi
+    [ -s "$f.smt2" ] && measure "z3:$c" z3 -smt2 "$f.smt2"
+  fi
+done
