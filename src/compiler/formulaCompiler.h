@@ -95,6 +95,13 @@ private:
   // Checks a model accepted by the simplex against every decided atom, exactly.
   template <class Simplex>
   void verifyTheoryModel(const Simplex& simplex) const;
+  // Checks that the contradicting row of a failed check, with the bounds of
+  // the reason literals, is infeasible: the row follows from the form
+  // definitions by its tracker row, and the bounds sum up past the bound of
+  // the row. Guards every unsat verdict against a faulty explanation.
+  template <class Simplex>
+  void verifyConflict(const Simplex& simplex, const std::vector<std::string>& simplexVarNames,
+                      const std::vector<Lit>& lowerBoundProps, const std::vector<Lit>& upperBoundProps) const;
 
   Solver solver;
   AutoIncMapper<std::string, unsigned> numVars;

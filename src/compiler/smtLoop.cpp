@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "compiler/formulaCompiler.h"
 #include "simplex/fastSimplex.h"
@@ -22,7 +23,76 @@ const char* lboolText(lbool b) {
   return "undef";
 }
 
+[[noreturn]] void internalError(const std::string& what) {
+  std::cout.flush();
+  std::cerr << "internal error: " << what << std::endl;
+  abort();
+}
+
 }  // namespace
+
+template <class Simplex>
+void FormulaCompiler::verifyConflict(const Simplex& simplex, const std::vector<std::string>& simplexVarNames,
+                                     const std::vector<Lit>& lowerBoundProps,
+                                     const std::vector<Lit>& upperBoundProps) const {
+  // The bound that a reason literal states on simplex variable k, read from the
+  // literal's own atom; lower is true for a lower bound.
+  auto boundOf = [&](Lit reason, unsigned k, bool lower) {
+    if (var(reason) < 0 || static_cast<size_t>(var(reason)) >= propVars.size())
+      internalError("theory conflict without reason");
+    const Proposition& prop = propVars.revGet(var(reason));
+    if (prop.getKind() != Proposition::LINEAR || prop.getSimplexVariable() != k)
+      internalError("theory conflict with a reason on another variable");
+    const LinearConstraint& ct = prop.getLinearConstraint();
+    const bool upperAtom = ct.getComparator() == LESS_OR_EQUAL;
+    // f <= c true: upper c; false: lower c + eps. f >= c true: lower c; false: upper c - eps.
+    const bool statesLower = upperAtom == sign(reason);
+    if (statesLower != lower) internalError("theory conflict with a reason on the wrong side");
+    const int eps = sign(reason) ? (upperAtom ? 1 : -1) : 0;
+    return coordinateQ(ct.rhsPart(), FastRational(eps));
+  };
+
+  const unsigned r = simplex.getContradictionRow();
+  const ContradictionKind kind = simplex.getContradictionKind();
+  if (kind == BETWEEN_BOUNDS_CONTRADICTION) {
+    if (!(boundOf(upperBoundProps[r], r, false) < boundOf(lowerBoundProps[r], r, true)))
+      internalError("between-bounds conflict whose bounds are compatible");
+    return;
+  }
+  const bool upper = kind == UPPER_BOUND_CONTRADICTION;
+  if (!upper && kind != LOWER_BOUND_CONTRADICTION) internalError("theory conflict of unknown kind");
+
+  // The row x_r = F follows from the definitions x_m = D_m of the form
+  // variables: x_r - F is the combination of x_m - D_m by the tracker row.
+  const unsigned n = static_cast<unsigned>(numVarNames().size());
+  const LinearForm<FastRational>& row = simplex.getForm(r);
+  LinearForm<FastRational> claimed(simplexVarNames);
+  claimed.addMonomial(r, FastRational(1));
+  claimed.addTimes(FastRational(-1), row);
+  LinearForm<FastRational> derived(simplexVarNames);
+  const LinearForm<FastRational>& tracker = simplex.getTrackerRow(r);
+  for (auto it = tracker.begin(); it != tracker.end(); ++it) {
+    const FastRational lambda(*it);
+    if (lambda.isZero()) continue;
+    const unsigned m = static_cast<unsigned>(it.index());
+    if (m < n) internalError("tracker row names a numeric variable");
+    derived.addMonomial(m, lambda);
+    derived.addTimes(-lambda, LinearForm<FastRational>(forms.revGet(m).getForm()));
+  }
+  if (!(claimed == derived)) internalError("contradicting row does not follow from the form definitions");
+
+  // The extreme value of F under the reason bounds lies beyond the bound of r.
+  coordinateQ extreme;
+  for (auto it = row.begin(); it != row.end(); ++it) {
+    const FastRational a(*it);
+    if (a.isZero()) continue;
+    const unsigned j = static_cast<unsigned>(it.index());
+    const bool useLower = (a.sign() > 0) == upper;
+    extreme += a * boundOf(useLower ? lowerBoundProps[j] : upperBoundProps[j], j, useLower);
+  }
+  const coordinateQ own = boundOf(upper ? upperBoundProps[r] : lowerBoundProps[r], r, !upper);
+  if (!(upper ? own < extreme : extreme < own)) internalError("theory conflict whose bounds are compatible");
+}
 
 template <class Simplex>
 void FormulaCompiler::verifyTheoryModel(const Simplex& simplex) const {
@@ -44,10 +114,7 @@ void FormulaCompiler::verifyTheoryModel(const Simplex& simplex) const {
       holds = v == l_True ? value <= c : c < value;
     else
       holds = v == l_True ? c <= value : value < c;
-    if (!holds) {
-      std::cerr << "internal error: the simplex model violates the atom of #" << i << std::endl;
-      abort();
-    }
+    if (!holds) internalError("the simplex model violates the atom of #" + std::to_string(i));
   }
 }
 
@@ -131,6 +198,8 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions) {
       solution = true;
       break;
     }
+
+    verifyConflict(simplex, simplexVarNames, lowerBoundProps, upperBoundProps);
 
     // Explanation: the bounds that make the contradicting row infeasible.
     lboolAssignment assignment(static_cast<size_t>(nVars));

@@ -1,0 +1,7 @@
+(benchmark strict_bounds_unsat
+:logic QF_LRA
+:extrafuns ((x Real))
+:extrafuns ((y Real))
+:status unsat
+:formula (and (< x y) (< y x))
+)

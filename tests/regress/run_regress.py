@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Runs hylra on hand-written and real benchmarks and checks what a run must
+give: the declared verdict, nothing on standard error, exit status 0, and a
+standard output made only of the lines a run writes.
+
+  run_regress.py case HYLRA FILE...        each file alone
+  run_regress.py together HYLRA FILE...    all files in one run (running totals)
+  run_regress.py refused HYLRA FILE...     benchmarks outside linear arithmetic
+  run_regress.py corpus HYLRA BENCHMARKS KNOWN_SLOW
+"""
+import csv
+import os
+import re
+import subprocess
+import sys
+import time
+
+NUMBER = r"[-+]?[0-9.]+(?:e[-+]?[0-9]+)?"
+RUN_LINES = [
+    r"SMT loop",
+    r"starting simplex",
+    r"GLPK: (?:sat|unsat)",
+    r"found contradiction when pivoting row [0-9]+",
+    r"found theory contradiction, restarting",
+    r"FLOAT SIMPLEX: ",
+    r"EXACT SIMPLEX: pivot: [0-9]+, pivot\+update: [0-9]+, max size: [0-9]+",
+    rf"Times: precheck={NUMBER} checkTimeF={NUMBER} reduceTimeF={NUMBER}, transferTimeFtoQ={NUMBER}, checkTimeQ={NUMBER}",
+    r"clause size: [0-9]+",
+    rf"gen_theory: {NUMBER} sat: {NUMBER} simplex_setup: {NUMBER} simplex_init: {NUMBER} simplex_solve: {NUMBER}",
+    r"VERDICT: (?:sat|unsat)",
+]
+RUN_LINE = re.compile("|".join(f"(?:{p})" for p in RUN_LINES))
+TIMES = re.compile(rf"parsing: ({NUMBER}) compile: ({NUMBER}) solve: ({NUMBER})")
+
+
+def declared_status(path):
+    with open(path, encoding="latin-1") as f:
+        m = re.search(r":status\s+(sat|unsat|unknown)", f.read())
+    return m.group(1) if m else "unknown"
+
+
+def run(hylra, files, limit):
+    return subprocess.run([hylra] + files, capture_output=True, text=True, errors="replace", timeout=limit)
+
+
+def check_output(stdout, statuses, echo_allowed=False):
+    """Problems with a run's standard output, given the files' declared statuses."""
+    problems = []
+    verdicts, totals = [], []
+    for line in stdout.splitlines():
+        m = TIMES.fullmatch(line)
+        if m:
+            totals.append(tuple(float(x) for x in m.groups()))
+        elif line.startswith("VERDICT: "):
+            verdicts.append(line[len("VERDICT: "):])
+        elif not RUN_LINE.fullmatch(line) and not echo_allowed:
+            problems.append(f"unexpected output line: {line!r}")
+    if len(verdicts) != len(statuses) or len(totals) != len(statuses):
+        problems.append(f"{len(verdicts)} verdicts and {len(totals)} times lines for {len(statuses)} files")
+    for i, (verdict, status) in enumerate(zip(verdicts, statuses)):
+        if status in ("sat", "unsat") and verdict != status:
+            problems.append(f"file {i + 1}: verdict {verdict}, declared {status}")
+    for before, after in zip(totals, totals[1:]):
+        if any(a < b for a, b in zip(after, before)):
+            problems.append(f"running totals went down: {before} then {after}")
+    return problems
+
+
+def check_run(hylra, files, limit=60):
+    statuses = [declared_status(f) for f in files]
+    p = run(hylra, files, limit)
+    problems = check_output(p.stdout, statuses)
+    if p.returncode != 0:
+        problems.append(f"exit status {p.returncode}")
+    if p.stderr:
+        problems.append(f"standard error: {p.stderr.strip()[:300]!r}")
+    return problems
+
+
+def expected_refusal(path):
+    with open(path) as f:
+        m = re.search(r':notes\s+"expect: ([^"]*)"', f.read())
+    return m.group(1) if m else None
+
+
+def check_refused(hylra, path):
+    p = run(hylra, [path], 60)
+    problems = []
+    expected = expected_refusal(path)
+    if p.returncode != 1:
+        problems.append(f"exit status {p.returncode}, expected 1")
+    lines = p.stderr.splitlines()
+    if len(lines) != 1 or expected is None or expected not in lines[0]:
+        problems.append(f"standard error {p.stderr!r}, expected one line with {expected!r}")
+    if "VERDICT" in p.stdout:
+        problems.append("a verdict was printed")
+    return problems
+
+
+def corpus(hylra, benchmarks, known_slow_file):
+    """Every accepted benchmark with a declared sat or unsat status, apart from
+    the files listed (with their reason) as not yet solved in time."""
+    known_slow = {}
+    with open(known_slow_file) as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                path, _, reason = line.partition(" ")
+                known_slow[path] = reason.strip()
+    with open(os.path.join(benchmarks, "MANIFEST.tsv"), newline="") as f:
+        rows = [r for r in csv.DictReader(f, delimiter="\t")
+                if r["accepted"] == "yes" and r["declared_status"] in ("sat", "unsat")]
+    failures = 0
+    for r in rows:
+        path = r["path"]
+        if path in known_slow:
+            print(f"NOT RUN {path}: {known_slow[path]}")
+            continue
+        # Generous against the reference time, so a slow machine does not fail it.
+        limit = max(30.0, 20 * float(r["cvc4_seconds"] or 1))
+        start = time.time()
+        try:
+            p = run(hylra, [os.path.join(benchmarks, path)], limit)
+        except subprocess.TimeoutExpired:
+            print(f"FAIL {path}: no answer within {limit:.0f} s")
+            failures += 1
+            continue
+        # Benchmarks may hold characters the lexer echoes; the verdict is what counts here.
+        problems = check_output(p.stdout, [r["declared_status"]], echo_allowed=True)
+        if p.returncode != 0:
+            problems.append(f"exit status {p.returncode}")
+        if p.stderr:
+            problems.append(f"standard error: {p.stderr.strip()[:300]!r}")
+        status = "FAIL" if problems else "ok"
+        print(f"{status} {path} {time.time() - start:.2f}s {'; '.join(problems)}")
+        failures += bool(problems)
+    return failures
+
+
+def main(argv):
+    mode, hylra, args = argv[1], argv[2], argv[3:]
+    if mode == "corpus":
+        return 1 if corpus(hylra, args[0], args[1]) else 0
+    problems = []
+    if mode == "case":
+        for f in args:
+            problems += [f"{os.path.basename(f)}: {p}" for p in check_run(hylra, [f])]
+    elif mode == "together":
+        problems = check_run(hylra, args)
+    elif mode == "refused":
+        for f in args:
+            problems += [f"{os.path.basename(f)}: {p}" for p in check_refused(hylra, f)]
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
