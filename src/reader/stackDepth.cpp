@@ -2,6 +2,7 @@
 // C library derives them from the stack size limit).
 #include "reader/stackDepth.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 StackDepth::StackDepth(double share) : limit(0)
@@ -38,6 +39,9 @@ void* runJob(void* argument)
 int runWithLargeStack(const std::function<int()>& body, std::size_t bytes)
 {
   Job job{&body, 0};
+  // The calling thread only waits, so the worker may share the main malloc
+  // arena; a thread arena of its own grows by many small mprotect calls.
+  mallopt(M_ARENA_MAX, 1);
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) == 0) {
     for (std::size_t size = bytes; size >= (std::size_t(1) << 24); size /= 4) {
