@@ -140,6 +140,13 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions) {
   gettimeofday(&t2, nullptr);
   const double simplex_init_time = elapsed(t1, t2);
 
+  // The solver variables of linear atoms, in increasing order: the only ones
+  // that give bounds.
+  std::vector<int> linearVars;
+  for (size_t i = 0; i < propVars.size(); ++i)
+    if (propVars.revGet(static_cast<int>(i)).getKind() == Proposition::LINEAR) linearVars.push_back(static_cast<int>(i));
+  const int nVars = solver.nVars();
+
   double sat_time = 0, simplex_setup_time = 0, simplex_solve_time = 0;
   std::vector<Lit> lowerBoundProps, upperBoundProps;
   bool solution;
@@ -160,10 +167,9 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions) {
 
     gettimeofday(&t1, nullptr);
     simplex.setInternalState(resetState);
-    const int nVars = solver.nVars();
-    for (int i = 0; i < nVars && simplex.isSatisfied(); ++i) {
+    for (size_t a = 0; a < linearVars.size() && simplex.isSatisfied(); ++a) {
+      const int i = linearVars[a];
       const Proposition& prop = propVars.revGet(i);
-      if (prop.getKind() != Proposition::LINEAR) continue;
       const lbool v = modelValue(static_cast<Var>(i));
       if (v == l_Undef) continue;
       const unsigned k = prop.getSimplexVariable();

@@ -11,6 +11,7 @@ standard output made only of the lines a run writes.
 import csv
 import os
 import re
+import resource
 import subprocess
 import sys
 import time
@@ -39,8 +40,14 @@ def declared_status(path):
     return m.group(1) if m else "unknown"
 
 
-def run(hylra, files, limit):
-    return subprocess.run([hylra] + files, capture_output=True, text=True, errors="replace", timeout=limit)
+def run(hylra, files, limit, cpu_limit=None):
+    """Runs hylra; cpu_limit (seconds of processor time) stops a run that takes
+    too long on any machine load, where the wall-clock limit is only a backstop."""
+    def limit_cpu():
+        if cpu_limit is not None:
+            resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit, cpu_limit + 5))
+    return subprocess.run([hylra] + files, capture_output=True, text=True, errors="replace", timeout=limit,
+                          preexec_fn=limit_cpu)
 
 
 def check_output(stdout, statuses, echo_allowed=False):
@@ -116,13 +123,17 @@ def corpus(hylra, benchmarks, known_slow_file):
         if path in known_slow:
             print(f"NOT RUN {path}: {known_slow[path]}")
             continue
-        # Generous against the reference time, so a slow machine does not fail it.
-        limit = max(30.0, 20 * float(r["cvc4_seconds"] or 1))
+        # Processor time, generous against the reference time; wall time only as a backstop.
+        cpu_limit = int(max(30.0, 20 * float(r["cvc4_seconds"] or 1)))
         start = time.time()
         try:
-            p = run(hylra, [os.path.join(benchmarks, path)], limit)
+            p = run(hylra, [os.path.join(benchmarks, path)], 10 * cpu_limit, cpu_limit)
         except subprocess.TimeoutExpired:
-            print(f"FAIL {path}: no answer within {limit:.0f} s")
+            print(f"FAIL {path}: no answer within {10 * cpu_limit} s of wall-clock time")
+            failures += 1
+            continue
+        if p.returncode < 0:
+            print(f"FAIL {path}: ended by signal {-p.returncode} (processor limit {cpu_limit} s)")
             failures += 1
             continue
         # Benchmarks may hold characters the lexer echoes; the verdict is what counts here.
