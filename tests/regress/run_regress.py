@@ -6,6 +6,7 @@ standard output made only of the lines a run writes.
   run_regress.py case HYLRA FILE...        each file alone
   run_regress.py together HYLRA FILE...    all files in one run (running totals)
   run_regress.py refused HYLRA FILE...     benchmarks outside linear arithmetic
+  run_regress.py mismatch HYLRA FILE...    benchmarks declaring the wrong status
   run_regress.py corpus HYLRA BENCHMARKS KNOWN_SLOW
 """
 import csv
@@ -104,6 +105,22 @@ def check_refused(hylra, path):
     return problems
 
 
+def check_mismatch(hylra, files):
+    """Each file with a sat or unsat status declares the opposite of its answer:
+    one "BAD ANSWER" for each of them on standard error (none for an unknown
+    status), and every file still gets its verdict and times line."""
+    p = run(hylra, files, 60)
+    flipped = {"sat": "unsat", "unsat": "sat", "unknown": "unknown"}
+    statuses = [declared_status(f) for f in files]
+    problems = check_output(p.stdout, [flipped[s] for s in statuses])
+    if p.returncode != 0:
+        problems.append(f"exit status {p.returncode}")
+    wrong = sum(s != "unknown" for s in statuses)
+    if p.stderr.splitlines() != ["BAD ANSWER"] * wrong:
+        problems.append(f"standard error {p.stderr!r}, expected {wrong} BAD ANSWER lines")
+    return problems
+
+
 def corpus(hylra, benchmarks, known_slow_file):
     """Every accepted benchmark with a declared sat or unsat status, apart from
     the files listed (with their reason) as not yet solved in time."""
@@ -161,6 +178,8 @@ def main(argv):
     elif mode == "refused":
         for f in args:
             problems += [f"{os.path.basename(f)}: {p}" for p in check_refused(hylra, f)]
+    elif mode == "mismatch":
+        problems = check_mismatch(hylra, args)
     for p in problems:
         print(p)
     return 1 if problems else 0
