@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs hylra on the resource benchmarks of gen_stress.py and prints, per case,
-# the exit status, the verdict, wall-clock seconds and peak memory (from
-# /usr/bin/time -v).  Benchmarks are generated once into WORKDIR (outside the
-# repository; default /tmp/hylra-stress) and reused.
+# the exit status, the verdict, CPU seconds (user + system), wall-clock time
+# and peak memory (from /usr/bin/time -v).  The time limit is on CPU time
+# (ulimit -t), so that a loaded machine does not change the outcome.
+# Benchmarks are generated once into WORKDIR (outside the repository; default
+# /tmp/hylra-stress) and reused.
 #
 # usage: run_stress.sh HYLRA [WORKDIR] [CASE...]
 #   cases: deep-not deep-and deep-let atoms big big-decoy big-string (default: all)
-# environment: STRESS_TIMEOUT seconds per run (default 600), STRESS_N depth or
+# environment: STRESS_TIMEOUT CPU seconds per run (default 600), STRESS_N depth or
 #   atom count (default 100000), STRESS_MB size of the big files (default 100),
 #   STRESS_Z3=1 to run z3 on the SMT-LIB 2 conversion too (where it converts).
 set -uo pipefail
@@ -29,21 +31,23 @@ mkdir -p "$work"
 measure() {  # measure NAME CMD... -> one table row
   local name="$1"; shift
   local log="$work/$name.time" out="$work/$name.out" err="$work/$name.err"
-  /usr/bin/time -v -o "$log" timeout "$timeout_s" "$@" >"$out" 2>"$err"
+  /usr/bin/time -v -o "$log" bash -c 'ulimit -t "$0"; exec "$@"' "$timeout_s" "$@" >"$out" 2>"$err"
   local rc=$?
   local verdict
   verdict=$(grep -a -o -m1 -E 'VERDICT: (sat|unsat)|^(sat|unsat|unknown|timeout)$' "$out" | sed 's/VERDICT: //')
-  [ $rc -eq 124 ] && verdict="timeout(${timeout_s}s)"
-  local wall rss
+  grep -q 'Command terminated by signal 24' "$log" && verdict="cpu-limit(${timeout_s}s)"
+  local wall rss user sys
   wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$log")
+  user=$(sed -n 's/.*User time (seconds): //p' "$log")
+  sys=$(sed -n 's/.*System time (seconds): //p' "$log")
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
   local diag
   diag=$(grep -a -v '^$' "$err" | head -1 | cut -c1-60)
-  printf '%-22s %10s %5s %-18s %10s %10s  %s\n' "$name" "$size" "$rc" "${verdict:--}" "$wall" \
-    "$(( ${rss:-0} / 1024 ))" "$diag"
+  printf '%-22s %10s %5s %-18s %8s %10s %8s  %s\n' "$name" "$size" "$rc" "${verdict:--}" \
+    "$(awk "BEGIN{printf \"%.2f\", ${user:-0} + ${sys:-0}}")" "$wall" "$(( ${rss:-0} / 1024 ))" "$diag"
 }
 
-printf '%-22s %10s %5s %-18s %10s %10s  %s\n' case bytes exit verdict wall peak_MB stderr
+printf '%-22s %10s %5s %-18s %8s %10s %8s  %s\n' case bytes exit verdict cpu_s wall peak_MB stderr
 for c in "${cases[@]}"; do
   f="$work/$c.smt"
   if [ ! -s "$f" ]; then

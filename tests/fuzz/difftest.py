@@ -14,7 +14,7 @@ Outcomes for hylra:
   crash         ended by a signal or with a non-zero exit status
   no-verdict    exit status 0 but no "VERDICT: sat|unsat" line
   bad-answer    "BAD ANSWER" printed for a verdict that matches :status
-  timeout       no answer within the time limit
+  timeout       no answer within the CPU time limit
 and for the oracles: oracle-disagree (z3 and cvc5 differ), oracle-error
 (an oracle rejected the converted file), convert-error, undecided (neither
 oracle answered).  Without --hylra only the oracles are compared, which
@@ -27,12 +27,16 @@ skip code).
 
 import argparse
 import collections
+import math
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
@@ -46,16 +50,44 @@ VERDICT_RE = re.compile(r"VERDICT: (sat|unsat)\b")
 
 
 def run(cmd, timeout):
-    """Run cmd; return (returncode or None on timeout, stdout, stderr, seconds)."""
-    t0 = time.monotonic()
-    try:
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=timeout, errors="replace")
-        return p.returncode, p.stdout, p.stderr, time.monotonic() - t0
-    except subprocess.TimeoutExpired as ex:
-        out = ex.stdout.decode(errors="replace") if isinstance(ex.stdout, bytes) else (ex.stdout or "")
-        err = ex.stderr.decode(errors="replace") if isinstance(ex.stderr, bytes) else (ex.stderr or "")
-        return None, out, err, time.monotonic() - t0
+    """Run cmd with a limit of `timeout` CPU seconds (and a generous wall-clock
+    limit, for a process that sleeps).  Returns (exit status, or None when a
+    limit stopped it; stdout; stderr; CPU seconds).  CPU time, unlike wall time,
+    does not depend on how loaded the machine is."""
+    cpu_limit = max(1, int(math.ceil(timeout)))
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit, cpu_limit + 2))
+
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit)
+    chunks = {}
+
+    def drain(name, pipe):
+        chunks[name] = pipe.read()
+        pipe.close()
+
+    readers = [threading.Thread(target=drain, args=("out", p.stdout)),
+               threading.Thread(target=drain, args=("err", p.stderr))]
+    for t in readers:
+        t.start()
+    deadline = time.monotonic() + 10 * timeout + 60
+    killed = False
+    for t in readers:
+        t.join(max(0.0, deadline - time.monotonic()))
+        if t.is_alive() and not killed:
+            p.kill()
+            killed = True
+    for t in readers:
+        t.join()
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    cpu = usage.ru_utime + usage.ru_stime
+    out = chunks.get("out", b"").decode(errors="replace")
+    err = chunks.get("err", b"").decode(errors="replace")
+    rc = p.returncode
+    if killed or rc == -signal.SIGXCPU or (rc == -signal.SIGKILL and cpu >= 0.9 * cpu_limit):
+        rc = None
+    return rc, out, err, cpu
 
 
 def oracle_answer(rc, out, err):
@@ -82,13 +114,10 @@ class Oracles:
         """{name: (answer, seconds)} for each installed oracle."""
         res = {}
         if self.z3:
-            rc, out, err, dt = run([self.z3, "-smt2", "-T:%d" % max(1, int(self.timeout)), smt2],
-                                   self.timeout + 5)
+            rc, out, err, dt = run([self.z3, "-smt2", smt2], self.timeout)
             res["z3"] = (oracle_answer(rc, out, err), dt, out + err)
         if self.cvc5:
-            rc, out, err, dt = run([self.cvc5, "--lang", "smt2",
-                                    "--tlimit=%d" % int(self.timeout * 1000), smt2],
-                                   self.timeout + 5)
+            rc, out, err, dt = run([self.cvc5, "--lang", "smt2", smt2], self.timeout)
             res["cvc5"] = (oracle_answer(rc, out, err), dt, out + err)
         return res
 
@@ -227,7 +256,7 @@ class Runner:
         print("expected verdicts: sat %d, unsat %d" % (self.expected["sat"], self.expected["unsat"]))
         print("outcomes: " + ", ".join("%s %d" % kv for kv in sorted(self.counts.items())))
         if self.times:
-            print("total seconds: " + ", ".join("%s %.2f" % kv for kv in sorted(self.times.items())))
+            print("total CPU seconds: " + ", ".join("%s %.2f" % kv for kv in sorted(self.times.items())))
         if self.problems:
             print("results kept in %s (summary.tsv)" % a.results)
 
@@ -239,7 +268,7 @@ def main(argv):
     ap.add_argument("--start", type=int, default=1, help="first seed")
     ap.add_argument("--count", type=int, default=100, help="number of seeds")
     ap.add_argument("--profile", default="mixed", choices=gen_smt1.PROFILE_CHOICES)
-    ap.add_argument("--timeout", type=float, default=20.0, help="seconds per solver run")
+    ap.add_argument("--timeout", type=float, default=20.0, help="CPU seconds per solver run")
     ap.add_argument("--results", default="/tmp/diff-results", help="folder for kept cases")
     ap.add_argument("--converter", default=os.environ.get("HYLRA_SMT1_TO_SMT2", DEFAULT_CONVERTER))
     ap.add_argument("--no-cvc5", action="store_true", help="use z3 alone as the oracle")
