@@ -60,5 +60,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-  return runWithLargeStack([argc, argv] { return run(argc, argv); });
+  // The run ends the process from its own thread, so that state the
+  // libraries keep per thread (GLPK's environment) lives until the end.
+  return runWithLargeStack([argc, argv]() -> int { std::exit(run(argc, argv)); });
 }
