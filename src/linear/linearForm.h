@@ -68,7 +68,7 @@ struct CoefficientCast<double, FastRational> {
 };
 template <>
 struct CoefficientCast<double, FastInteger> {
-  static double convert(const FastInteger& x) { return FastRational(x).get_d(); }
+  static double convert(const FastInteger& x) { return x.get_d(); }
 };
 
 // a - b for the coefficient types (FastInteger has no binary minus).

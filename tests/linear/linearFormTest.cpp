@@ -169,6 +169,10 @@ TEST(LinearForm, ConvertingCopyIsExactThenRounded) {
   EXPECT_EQ(fd[X], 0.25);
   EXPECT_DOUBLE_EQ(fd[Y], -2.0 / 3.0);
   EXPECT_EQ(&fd.getVariableNames(), &kNames);
+  const LinearForm<double> fromInteger(z);
+  EXPECT_EQ(fromInteger[X], -3.0);
+  EXPECT_EQ(fromInteger[W], 12345678901234567890.0);
+  EXPECT_EQ(fromInteger.filled(), 3u);
 }
 
 // ---- equality, hashing, ordering ----
@@ -265,6 +269,8 @@ TEST(LinearForm, Printing) {
   d.addMonomial(Y, 0.5);
   d.addMonomial(W, -2.0);
   EXPECT_EQ(text(d), "(+ (* 0.5 y)(* -2 w))");
+  const AffineForm<FastRational, FastRational> a(qform({{X, q(3)}}), q(-1, 2));
+  EXPECT_EQ(text(a), "(+ (+ (* 3 x)) -1/2)");
 }
 
 // ---- assignment ----
