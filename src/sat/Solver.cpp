@@ -189,6 +189,8 @@ Clause* Solver::propagate() {
 
         while (i != end) {
             Clause& c = **i++;
+            // Clauses are scattered in memory: start loading the next one.
+            if (i != end) __builtin_prefetch(*i);
 
             // Make sure the false literal is c[1].
             if (c[0] == false_lit) {
@@ -601,11 +603,10 @@ bool Solver::solve(const vec<Lit>& assumps) {
             std::cout << "found theory contradiction, restarting\n";
             cancelUntil(0);
             try {
+                // A clause that makes the set unsatisfiable at level 0 sets
+                // ok to false, which the next search() reports.
                 addClause(theoryContradiction);
                 theoryContradiction.clear();
-                // The clause may close the problem at level 0; searching on
-                // would then ignore it.
-                if (!ok) status = l_False;
             } catch (const TheoryContradiction&) {
                 status = l_False;
             }

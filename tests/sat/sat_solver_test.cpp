@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -19,6 +20,7 @@ namespace {
 // Opens the solver's internals to the tests.
 class TestSolver : public Solver {
 public:
+    using Solver::analyze;
     using Solver::assumptions;
     using Solver::attachClause;
     using Solver::cancelUntil;
@@ -35,7 +37,12 @@ public:
     using Solver::qhead;
     using Solver::random_seed;
     using Solver::reason;
+    using Solver::activity;
+    using Solver::cla_inc;
     using Solver::reduceDB;
+    using Solver::remove_satisfied;
+    using Solver::var_inc;
+    using Solver::seen;
     using Solver::theoryContradiction;
     using Solver::trail;
     using Solver::trail_lim;
@@ -240,6 +247,52 @@ TEST(Backtracking, CancelUntil) {
     EXPECT_TRUE(s.order_heap.inHeap(1));
 }
 
+TEST(Analysis, FirstUipClauseMinimisedAndAsserting) {
+    // a@1 implies g, g implies d; b@2; c@3 implies e; e, d, b imply f; and
+    // (-f -a -e) conflicts. The first-UIP clause is (-e -a -d -b); d is
+    // implied by a through g, so recursive minimisation drops -d, while
+    // the local one keeps it (g is not in the clause).
+    enum { a = 1, b, c, d, e, f, g };
+    const Cnf cnf = {{-a, g}, {-g, d}, {-c, -b, e}, {-e, -d, -b, f}, {-f, -a, -e}};
+    struct Case {
+        bool expensive;
+        std::vector<int> learnt;  // sorted by literal code
+    };
+    const Case cases[] = {
+        {true, {-a, -b, -e}},
+        {false, {-a, -b, -d, -e}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.expensive ? "recursive" : "local");
+        TestSolver s;
+        s.expensive_ccmin = cs.expensive;
+        ASSERT_TRUE(load(s, 7, cnf));
+        Clause* confl = nullptr;
+        for (int decision : {a, b, c}) {
+            s.newDecisionLevel();
+            s.uncheckedEnqueue(dimacsLit(decision));
+            confl = s.propagate();
+        }
+        ASSERT_NE(confl, nullptr);
+        ASSERT_EQ(s.decisionLevel(), 3);
+
+        vec<Lit> out;
+        int btlevel = -1;
+        s.analyze(confl, out, btlevel);
+        ASSERT_GE(out.size(), 2);
+        EXPECT_EQ(out[0], dimacsLit(-e));  // the only literal of the conflict level
+        EXPECT_EQ(btlevel, 2);
+        EXPECT_EQ(out[1], dimacsLit(-b));  // watched literal of the backtrack level
+        std::vector<Lit> got = asVector(out), expected;
+        std::sort(got.begin(), got.end());
+        for (int l : cs.learnt) expected.push_back(dimacsLit(l));
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(s.max_literals, 4u);
+        EXPECT_EQ(s.tot_literals, cs.learnt.size());
+        for (int v = 0; v < s.nVars(); v++) EXPECT_EQ(s.seen[v], 0) << "variable " << v;
+    }
+}
+
 TEST(Solve, EmptySolverIsSatisfiable) {
     Solver s;
     EXPECT_TRUE(s.solve());
@@ -273,10 +326,11 @@ TEST(Solve, FailedAssumptionConflicts) {
         {"implied through clauses", {{-1, 2}, {-2, -3}}, {1, 3}, {-3, -1}},
         {"later assumption, earlier one irrelevant", {{-2, -3}}, {1, 2, 3}, {-3, -2}},
         {"true assumption opens an empty level", {{1}, {-2, -3}}, {1, 2, 3}, {-3, -2}},
+        {"reason with a level-0 literal", {{-1, -2, 3}, {1}}, {2, -3}, {3, -2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Solver s;
+        TestSolver s;
         ASSERT_TRUE(load(s, 3, c.cnf));
         vec<Lit> assumps;
         toVec(c.assumptions, assumps);
@@ -286,6 +340,7 @@ TEST(Solve, FailedAssumptionConflicts) {
         EXPECT_EQ(asVector(s.conflict), expected);
         EXPECT_EQ(s.model.size(), 0);
         EXPECT_TRUE(s.okay());
+        for (int v = 0; v < s.nVars(); v++) EXPECT_EQ(s.seen[v], 0) << "variable " << v;
 
         // Without the assumptions the clauses are satisfiable.
         vec<Lit> none;
@@ -497,6 +552,38 @@ TEST(ReduceDB, SearchKeepsClauseDatabaseConsistent) {
     EXPECT_LE(s.tot_literals, s.max_literals);
 }
 
+TEST(Simplify, RemovesSatisfiedProblemClausesWhenAsked) {
+    for (bool removeSatisfied : {true, false}) {
+        SCOPED_TRACE(removeSatisfied);
+        TestSolver s;
+        s.remove_satisfied = removeSatisfied;
+        const Cnf cnf = {{1, 2}, {1, 3}, {-1, 2, 3}, {1}};
+        ASSERT_TRUE(load(s, 3, cnf));
+        ASSERT_EQ(s.nClauses(), 3);
+        ASSERT_TRUE(s.solve());
+        EXPECT_TRUE(modelSatisfies(s, cnf));
+        EXPECT_EQ(s.nClauses(), removeSatisfied ? 1 : 3);
+        EXPECT_TRUE(s.watchesConsistent());
+    }
+}
+
+TEST(Activity, RescalingKeepsActivitiesFinite) {
+    // Huge decay factors make the increments overflow within a few
+    // conflicts unless activities are rescaled.
+    int nvars = 0;
+    const Cnf php = pigeonhole(5, nvars);
+    TestSolver s;
+    s.var_decay = 1e30;
+    s.clause_decay = 1e15;
+    ASSERT_TRUE(load(s, nvars, php));
+    EXPECT_FALSE(s.solve());
+    EXPECT_GT(s.conflicts, 50u);
+    EXPECT_TRUE(std::isfinite(s.var_inc));
+    EXPECT_TRUE(std::isfinite(s.cla_inc));
+    for (int v = 0; v < s.nVars(); v++) EXPECT_TRUE(std::isfinite(s.activity[v]) && s.activity[v] <= 1e100);
+    for (Clause* c : s.learnts) EXPECT_TRUE(std::isfinite(c->activity()) && c->activity() <= 1e20f);
+}
+
 // Records what the hooks see and optionally throws.
 class HookSolver : public TestSolver {
 public:
@@ -560,24 +647,29 @@ TEST(TheoryHooks, ContradictionFromFinalCheckRestartsWithClause) {
     EXPECT_TRUE(s.verifyModel());
 }
 
-TEST(TheoryHooks, LiteralWhoseHookThrewAtLevelZeroIsStillPropagated) {
+TEST(TheoryHooks, LiteralsWhoseHookThrewAtLevelZeroAreStillPropagated) {
     HookSolver s;
     s.random_var_freq = 0;
-    // Deciding 1 false conflicts; the learnt unit 1 is asserted at level 0
-    // and the hook throws on it once. Its clause (-1 3) must still force 3.
-    const Cnf cnf = {{1, 2}, {1, -2}, {-1, 3}};
-    ASSERT_TRUE(load(s, 3, cnf));
-    bool thrown = false;
+    // Only 1 and 3 are decision variables. Deciding 1 false conflicts and
+    // gives the learnt unit 1, then deciding 3 false gives the unit 3; the
+    // hook throws the first time it sees each level-0 literal. Clause
+    // (-1 -3 5) is watched by -1 and -3, so it forces 5 only if both units
+    // still reach their watchers after the restarts.
+    const Cnf cnf = {{1, 2}, {1, -2}, {3, 4}, {3, -4}, {-1, -3, 5}};
+    ASSERT_TRUE(load(s, 5, cnf));
+    for (Var v : {1, 3, 4}) s.setDecisionVar(v, false);
+    std::vector<Lit> thrownFor;
     s.onAssert = [&](HookSolver& h, Lit p) {
-        if (!thrown && p == Lit(0) && h.decisionLevel() == 0) {
-            thrown = true;
-            h.contradict({1, 3});  // already satisfied: adds nothing
+        if (h.decisionLevel() == 0 && std::find(thrownFor.begin(), thrownFor.end(), p) == thrownFor.end()) {
+            thrownFor.push_back(p);
+            h.contradict({1, 2, 3, 4, 5});  // satisfied at level 0 by then: adds nothing
         }
     };
     testing::internal::CaptureStdout();
     ASSERT_TRUE(s.solve());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "found theory contradiction, restarting\n");
-    EXPECT_TRUE(thrown);
+    testing::internal::GetCapturedStdout();
+    // 5 is implied at level 0 as well, so the hook sees it there too.
+    EXPECT_EQ(thrownFor, (std::vector<Lit>{Lit(0), Lit(2), Lit(4)}));
     EXPECT_TRUE(modelSatisfies(s, cnf));
 }
 
