@@ -373,6 +373,13 @@ AffineForm<T, C> operator*(const AffineForm<T, C>& a, const typename FormScalar<
   return AffineForm<T, C>(a.linearPart() * k, a.constantPart() * k);
 }
 
+// k * a keeps the constant too (without this overload the scalar product
+// of the linear part would be chosen, silently dropping it).
+template <class T, class C>
+AffineForm<T, C> operator*(const typename FormScalar<C>::type& k, const AffineForm<T, C>& a) {
+  return a * k;
+}
+
 // Throws std::domain_error on a zero divisor, like the linear quotient.
 template <class T, class C>
 AffineForm<T, C> operator/(const AffineForm<T, C>& a, const typename FormScalar<C>::type& k) {
