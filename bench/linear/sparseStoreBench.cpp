@@ -10,12 +10,14 @@
 //   addTimes/warm:  accumulate +k·u then -k·u into the same row (its pattern
 //                   no longer changes: the steady state of a pivoting row).
 //   lookup:         64 reads, half of them on stored indices.
+//   Normalise:      building one normalised constraint from two affine forms.
 #include <benchmark/benchmark.h>
 
 #include <boost/numeric/ublas/vector_sparse.hpp>
 #include <random>
 #include <vector>
 
+#include "linear/constraints.h"
 #include "linear/sparseVector.h"
 #include "numbers/fastRationals.h"
 
@@ -173,6 +175,25 @@ HYLRA_SPARSE_BENCH(UblasExpr, double)
 HYLRA_SPARSE_BENCH(OwnStore, FastRational)
 HYLRA_SPARSE_BENCH(UblasProxy, FastRational)
 HYLRA_SPARSE_BENCH(UblasExpr, FastRational)
+
+// Normalising one atom a <= b of n variables into a LinearConstraint, with
+// small rational coefficients (the word path) or with coefficients whose
+// common denominator leaves the machine word (the GMP path).
+void BM_Normalise(benchmark::State& state, bool big) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const std::vector<std::string> names(n, "v");
+  std::mt19937 g(7);
+  LinearForm<FastRational> form(names);
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned den = big ? 65521u + 2u * static_cast<unsigned>(i) : 1u + g() % 6;
+    form.addMonomial(i, FastRational(static_cast<int>(g() % 19) - 9 == 0 ? 1 : static_cast<int>(g() % 19) - 9, den));
+  }
+  const CompiledExpression a(form, FastRational(3, 7));
+  const CompiledExpression b(LinearForm<FastRational>(names), FastRational(5));
+  for (auto _ : state) benchmark::DoNotOptimize(LinearConstraint::genComparison(a, LESS_OR_EQUAL, b));
+}
+BENCHMARK_CAPTURE(BM_Normalise, words, false)->Arg(3)->Arg(10);
+BENCHMARK_CAPTURE(BM_Normalise, bignums, true)->Arg(3)->Arg(10);
 
 }  // namespace
 
