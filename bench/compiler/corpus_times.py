@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Runs hylra over the accepted benchmarks with a declared sat or unsat status
+and prints, per family, how many it answers within the processor-time limit,
+whether every answer matches the declared status, and its processor time next
+to cvc4's recorded time.
+
+    corpus_times.py HYLRA [BENCHMARKS] [--limit SECONDS]
+"""
+import argparse
+import collections
+import csv
+import os
+import resource
+import subprocess
+
+
+def run(hylra, path, limit):
+    def limit_cpu():
+        resource.setrlimit(resource.RLIMIT_CPU, (limit, limit + 5))
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    p = subprocess.run([hylra, path], capture_output=True, text=True, errors="replace", preexec_fn=limit_cpu)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    verdict = None
+    for line in p.stdout.splitlines():
+        if line.startswith("VERDICT: "):
+            verdict = line.split()[1]
+    return verdict, cpu, p.returncode, p.stderr.strip()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("hylra")
+    ap.add_argument("benchmarks", nargs="?", default=os.path.join(os.path.dirname(__file__), "../../../shared/benchmarks"))
+    ap.add_argument("--limit", type=int, default=60, help="processor seconds per file")
+    args = ap.parse_args()
+    with open(os.path.join(args.benchmarks, "MANIFEST.tsv"), newline="") as f:
+        rows = [r for r in csv.DictReader(f, delimiter="\t")
+                if r["accepted"] == "yes" and r["declared_status"] in ("sat", "unsat")]
+    fam = collections.OrderedDict()
+    wrong = []
+    for r in rows:
+        verdict, cpu, rc, err = run(args.hylra, os.path.join(args.benchmarks, r["path"]), args.limit)
+        s = fam.setdefault(r["family"], {"files": 0, "solved": 0, "ours": 0.0, "cvc4": 0.0})
+        s["files"] += 1
+        if verdict is not None and rc == 0:
+            s["solved"] += 1
+            s["ours"] += cpu
+            s["cvc4"] += float(r["cvc4_seconds"] or 0)
+            if verdict != r["declared_status"]:
+                wrong.append(r["path"])
+    print(f"{'family':<22} {'files':>5} {'solved':>6} {'hylra s':>9} {'cvc4 s':>8}  (times over the solved files)")
+    total = {"files": 0, "solved": 0, "ours": 0.0, "cvc4": 0.0}
+    for name, s in fam.items():
+        print(f"{name:<22} {s['files']:>5} {s['solved']:>6} {s['ours']:>9.2f} {s['cvc4']:>8.2f}")
+        for k in total:
+            total[k] += s[k]
+    print(f"{'total':<22} {total['files']:>5} {total['solved']:>6} {total['ours']:>9.2f} {total['cvc4']:>8.2f}")
+    print(f"wrong verdicts: {len(wrong)}" + "".join(f"\n  {w}" for w in wrong))
+
+
+if __name__ == "__main__":
+    main()
