@@ -55,13 +55,18 @@ def check_output(stdout, statuses, echo_allowed=False):
     """Problems with a run's standard output, given the files' declared statuses."""
     problems = []
     verdicts, totals = [], []
+    if echo_allowed:
+        # The lexer echoes stray characters while the file is read, before
+        # the first round of the loop; from there on every line is checked.
+        start = stdout.find("SMT loop\n")
+        stdout = stdout[start:] if start >= 0 else ""
     for line in stdout.splitlines():
         m = TIMES.fullmatch(line)
         if m:
             totals.append(tuple(float(x) for x in m.groups()))
         elif line.startswith("VERDICT: "):
             verdicts.append(line[len("VERDICT: "):])
-        elif not RUN_LINE.fullmatch(line) and not echo_allowed:
+        elif not RUN_LINE.fullmatch(line):
             problems.append(f"unexpected output line: {line!r}")
     if len(verdicts) != len(statuses) or len(totals) != len(statuses):
         problems.append(f"{len(verdicts)} verdicts and {len(totals)} times lines for {len(statuses)} files")
@@ -153,7 +158,7 @@ def corpus(hylra, benchmarks, known_slow_file):
             print(f"FAIL {path}: ended by signal {-p.returncode} (processor limit {cpu_limit} s)")
             failures += 1
             continue
-        # Benchmarks may hold characters the lexer echoes; the verdict is what counts here.
+        # Benchmarks may hold characters that the lexer echoes before the run's own lines.
         problems = check_output(p.stdout, [r["declared_status"]], echo_allowed=True)
         if p.returncode != 0:
             problems.append(f"exit status {p.returncode}")
