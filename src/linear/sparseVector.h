@@ -43,7 +43,7 @@ class SparseVector {
   typedef T value_type;
   typedef std::uint32_t stored_index;
 
-  // Forward iterator over the stored entries in increasing index order.
+  // Bidirectional iterator over the stored entries in increasing index order.
   // index() gives the entry's index, * its value.
   template <class Vec, class Ref>
   class basic_iterator {
