@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 #include "DimacsReader.h"
 #include "sat/Solver.h"
@@ -62,14 +63,20 @@ int main(int argc, char** argv) {
     const double parsed = now();
 
     Solver solver;
-    for (int v = 0; v < cnf.variables; v++) solver.newVar(true, true);
-    vec<Lit> lits;
-    for (const auto& clause : cnf.clauses) {
-        lits.clear();
-        for (int l : clause) lits.push(Lit(l > 0 ? l - 1 : -l - 1, l < 0));
-        if (!solver.addClause(lits)) break;
+    bool sat = false;
+    try {
+        for (int v = 0; v < cnf.variables; v++) solver.newVar(true, true);
+        vec<Lit> lits;
+        for (const auto& clause : cnf.clauses) {
+            lits.clear();
+            for (int l : clause) lits.push(Lit(l > 0 ? l - 1 : -l - 1, l < 0));
+            if (!solver.addClause(lits)) break;
+        }
+        sat = solver.solve();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "satdimacs: %s: out of memory\n", path);
+        return 1;
     }
-    const bool sat = solver.solve();
     const double solved = now();
 
     if (sat) {
