@@ -205,8 +205,6 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions) {
       break;
     }
 
-    verifyConflict(simplex, simplexVarNames, lowerBoundProps, upperBoundProps);
-
     // Explanation: the bounds that make the contradicting row infeasible.
     lboolAssignment assignment(static_cast<size_t>(nVars));
     const unsigned r = simplex.getContradictionRow();
@@ -243,6 +241,7 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions) {
       }
       clause.push(a == l_True ? ~Lit(i) : Lit(i));
     }
+    verifyConflict(simplex, simplexVarNames, lowerBoundProps, upperBoundProps);
     std::cout << "clause size: " << clause.size() << std::endl;
     addClause(clause);
   }
