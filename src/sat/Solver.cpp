@@ -603,10 +603,11 @@ bool Solver::solve(const vec<Lit>& assumps) {
             std::cout << "found theory contradiction, restarting\n";
             cancelUntil(0);
             try {
-                // A clause that makes the set unsatisfiable at level 0 sets
-                // ok to false, which the next search() reports.
                 addClause(theoryContradiction);
                 theoryContradiction.clear();
+                // A clause that is false at level 0 settles the answer;
+                // search() must not run on a solver that is not ok.
+                if (!ok) status = l_False;
             } catch (const TheoryContradiction&) {
                 status = l_False;
             }
