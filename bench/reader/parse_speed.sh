@@ -7,9 +7,10 @@
 #   BUILD_DIR  build directory holding bench/reader/hylra_parse (default: build)
 #   MEGABYTES  size of the generated benchmark (default: 30)
 # Inputs: the accepted benchmarks of the collection (MANIFEST.tsv) and one
-# generated file. Each figure is the best wall-clock time of 3 runs of the
-# whole process; MB/s is computed on the SMT-LIB 1 size of the content, so the
-# tools are compared on the same work.
+# generated file. Each figure is the best of 3 runs of the whole process
+# (start-up included), as CPU seconds (user+system, what the tool costs) and
+# wall-clock seconds; MB/s divides the SMT-LIB 1 size of the content by the
+# CPU time, so all tools are measured on the same work.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
@@ -22,54 +23,60 @@ convert="$collection/../tools/smt1_to_smt2.py"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Best of three wall-clock times of a command, in seconds.
-best_time() {
-  local best=""
-  for _ in 1 2 3; do
-    local start end
-    start=$(date +%s.%N)
-    "$@" > /dev/null 2> "$work/err" || { echo "failed: $* ($(head -c 300 "$work/err"))" >&2; echo nan; return; }
-    end=$(date +%s.%N)
-    best=$(python3 -c "import sys; t=$end-$start; b='$best'; print(t if not b or t < float(b) else b)")
-  done
-  echo "$best"
+# Runs a shell command 3 times; prints "cpu wall" of the run with least CPU.
+measure() {
+  python3 - "$1" <<'PY'
+import resource, subprocess, sys, time
+best = None
+for _ in range(3):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.time()
+    done = subprocess.run(["bash", "-c", sys.argv[1]], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wall = time.time() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if done.returncode != 0:
+        sys.stderr.write("failed: %s\n%s\n" % (sys.argv[1][:200], done.stderr[:300].decode(errors="replace")))
+        print("nan nan")
+        sys.exit(0)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    if best is None or cpu < best[0]:
+        best = (cpu, wall)
+print("%.4f %.4f" % best)
+PY
 }
 
 # --- inputs: the accepted benchmarks in both languages, and the generated file
 mkdir -p "$work/smt1" "$work/smt2"
-i=0
+count=0
 while IFS= read -r path; do
-  i=$((i + 1))
-  cp "$collection/$path" "$work/smt1/$i.smt"
-  python3 "$convert" -q --no-status "$collection/$path" | grep -v '^(check-sat)' > "$work/smt2/$i.smt2"
+  count=$((count + 1))
+  cp "$collection/$path" "$work/smt1/$count.smt"
+  python3 "$convert" -q --no-status "$collection/$path" | grep -v '^(check-sat)' > "$work/smt2/$count.smt2"
 done < <(awk -F'\t' 'NR > 1 && $7 == "yes" { print $1 }' "$collection/MANIFEST.tsv")
-
 python3 "$root/bench/reader/gen_large.py" "$megabytes" > "$work/large.smt"
 python3 "$convert" -q --no-status "$work/large.smt" | grep -v '^(check-sat)' > "$work/large.smt2"
 
-mb() { python3 -c "import os,sys; print(sum(os.path.getsize(f) for f in sys.argv[1:]) / 1e6)" "$@"; }
-rate() { python3 -c "t=float('$2'); print('%.1f' % ($1 / t) if t == t and t > 0 else 'n/a')"; }
-
-# Peers read one file per process; the corpus is timed as one run per file.
-each() { local tool=("$@"); for f in "$work"/smt2/*.smt2; do "${tool[@]}" "$f" || return 1; done; }
-z3_in() { z3 -in < "$1"; }
-cvc5_parse() { cvc5 --parse-only "$1"; }
-hylra_each() { for f in "$work"/smt1/*.smt; do "$parse" "$f" || return 1; done; }
-
-corpus_mb=$(mb "$work"/smt1/*.smt)
-large_mb=$(mb "$work/large.smt")
+size_mb() { python3 -c "import os,sys; print(sum(os.path.getsize(f) for f in sys.argv[1:]) / 1e6)" "$@"; }
+corpus_mb=$(size_mb "$work"/smt1/*.smt)
+large_mb=$(size_mb "$work/large.smt")
 printf "inputs: %d accepted benchmarks (%.2f MB), generated file (%.2f MB SMT-LIB 1, %.2f MB SMT-LIB 2)\n\n" \
-  "$i" "$corpus_mb" "$large_mb" "$(mb "$work/large.smt2")"
-printf "%-34s %12s %10s\n" "tool / input" "seconds" "MB/s"
-row() { printf "%-34s %12.4f %10s\n" "$1" "$2" "$(rate "$3" "$2")"; }
+  "$count" "$corpus_mb" "$large_mb" "$(size_mb "$work/large.smt2")"
+printf "%-36s %10s %10s %10s\n" "tool / input" "CPU s" "wall s" "MB/s"
+row() {
+  local name="$1" megabytes="$2" cpu wall
+  read -r cpu wall < <(measure "$3")
+  printf "%-36s %10s %10s %10s\n" "$name" "$cpu" "$wall" \
+    "$(python3 -c "c=float('$cpu'); print('%.1f' % ($megabytes / c) if c == c and c > 0 else 'n/a')")"
+}
+per_file() { echo "for f in '$work'/smt2/*.smt2; do $1 || exit 1; done"; }
 
-t=$(best_time "$parse" "$work"/smt1/*.smt); row "hylra_parse corpus (one process)" "$t" "$corpus_mb"
-t=$(best_time hylra_each); row "hylra_parse corpus (per file)" "$t" "$corpus_mb"
-if command -v z3 > /dev/null; then t=$(best_time each z3_in); row "z3 -in corpus (per file)" "$t" "$corpus_mb"; fi
-if command -v cvc5 > /dev/null; then t=$(best_time each cvc5_parse); row "cvc5 --parse-only corpus (per file)" "$t" "$corpus_mb"; fi
-t=$(best_time "$parse" "$work/large.smt"); row "hylra_parse large" "$t" "$large_mb"
-if command -v z3 > /dev/null; then t=$(best_time z3_in "$work/large.smt2"); row "z3 -in large" "$t" "$large_mb"; fi
-if command -v cvc5 > /dev/null; then t=$(best_time cvc5_parse "$work/large.smt2"); row "cvc5 --parse-only large" "$t" "$large_mb"; fi
+row "hylra_parse corpus (one process)" "$corpus_mb" "'$parse' '$work'/smt1/*.smt"
+row "hylra_parse corpus (per file)" "$corpus_mb" "for f in '$work'/smt1/*.smt; do '$parse' \"\$f\" || exit 1; done"
+command -v z3 > /dev/null && row "z3 -in corpus (per file)" "$corpus_mb" "$(per_file 'z3 -in < "$f"')"
+command -v cvc5 > /dev/null && row "cvc5 --parse-only corpus (per file)" "$corpus_mb" "$(per_file 'cvc5 --parse-only "$f"')"
+row "hylra_parse large" "$large_mb" "'$parse' '$work/large.smt'"
+command -v z3 > /dev/null && row "z3 -in large" "$large_mb" "z3 -in < '$work/large.smt2'"
+command -v cvc5 > /dev/null && row "cvc5 --parse-only large" "$large_mb" "cvc5 --parse-only '$work/large.smt2'"
 echo
-echo "hylra_parse's own figure for the large file (parsing only, no start-up):"
+echo "hylra_parse's own figure for the large file (wall clock of parsing alone, no start-up or freeing):"
 "$parse" "$work/large.smt"

@@ -243,10 +243,16 @@ Formula* smtlib_parser::parse_formula_operator()
   }
 }
 
+// Lists are gathered on a stack shared by all nesting levels first, so that
+// each node's vector is allocated once at its final size.
 ManySubFormulas* smtlib_parser::parse_compound_formula(ManySubFormulas* f)
 {
   next_token();
-  while (Formula* sub = parse_formula()) f->addFormula(sub);
+  const std::size_t mark = pendingFormulas.size();
+  while (Formula* sub = parse_formula()) pendingFormulas.push_back(sub);
+  f->subFormulas.reserve(f->subFormulas.size() + (pendingFormulas.size() - mark));
+  for (std::size_t i = mark; i < pendingFormulas.size(); ++i) f->addFormula(pendingFormulas[i]);
+  pendingFormulas.resize(mark);
   expect(RPAREN, "expecting formula in list of formulas");
   return f;
 }
@@ -267,7 +273,11 @@ Comparison* smtlib_parser::parse_comparison(Comparison::ComparisonType kind)
 
 void smtlib_parser::parse_expression_list(ManyExpression& f)
 {
-  while (Expression* e = parse_expression()) f.addExpression(e);
+  const std::size_t mark = pendingExpressions.size();
+  while (Expression* e = parse_expression()) pendingExpressions.push_back(e);
+  f.expressions.reserve(f.expressions.size() + (pendingExpressions.size() - mark));
+  for (std::size_t i = mark; i < pendingExpressions.size(); ++i) f.addExpression(pendingExpressions[i]);
+  pendingExpressions.resize(mark);
 }
 
 Expression* smtlib_parser::parse_expression()
@@ -314,7 +324,12 @@ Expression* smtlib_parser::parse_expression_operator()
     if (!first) parse_error("minus: missing first expression");
     Sum* result = new Sum;
     result->addExpression(first);
-    while (Expression* e = parse_expression()) result->addExpression(new UnaryNeg(e));
+    const std::size_t mark = pendingExpressions.size();
+    while (Expression* e = parse_expression()) pendingExpressions.push_back(e);
+    result->expressions.reserve(1 + (pendingExpressions.size() - mark));
+    for (std::size_t i = mark; i < pendingExpressions.size(); ++i)
+      result->addExpression(new UnaryNeg(pendingExpressions[i]));
+    pendingExpressions.resize(mark);
     return result;
   }
   case MULTIPLY: {

@@ -57,6 +57,8 @@ private:
   std::string identifier_text() const;
 
   StackDepth stack;  // refuses nesting deeper than the stack can take
+  std::vector<Formula*> pendingFormulas;        // elements of the lists being read,
+  std::vector<Expression*> pendingExpressions;  // innermost last
 };
 
 #endif
