@@ -10,11 +10,14 @@ and a line is printed at once; at the end the verdict counts are printed.
 
 Outcomes for hylra:
   ok            same verdict as the oracles, exit status 0, no "BAD ANSWER"
-  wrong         a verdict other than the oracles'
+  wrong         a verdict other than the oracles' (wrong-silent: and no
+                "BAD ANSWER" for it, although :status says otherwise)
   crash         ended by a signal or with a non-zero exit status
   no-verdict    exit status 0 but no "VERDICT: sat|unsat" line
   bad-answer    "BAD ANSWER" printed for a verdict that matches :status
   timeout       no answer within the CPU time limit
+  batch-only    with --batch: right when run alone, wrong in a run over
+                several files (state carried from one file to the next)
 and for the oracles: oracle-disagree (z3 and cvc5 differ), oracle-error
 (an oracle rejected the converted file), convert-error, undecided (neither
 oracle answered).  Without --hylra only the oracles are compared, which
@@ -166,55 +169,103 @@ class Runner:
         self.problems.append(line)
         with open(self.summary, "a") as fh:
             fh.write(line + "\n")
-        print("DISAGREEMENT " + line if outcome in ("wrong", "crash", "no-verdict", "bad-answer")
+        print("DISAGREEMENT " + line if outcome in ("wrong", "wrong-silent", "crash", "no-verdict",
+                                                    "bad-answer", "batch-only")
               else "PROBLEM " + line, flush=True)
 
-    def one(self, seed):
+    def prepare(self, seed):
+        """Generate, convert and ask the oracles.  Returns a case: a dict with
+        seed, outcome (None while hylra is still to run), expected, text,
+        smt1, smt2, log, times."""
         a = self.a
         text = gen_smt1.generate(seed, a.profile)
         smt1 = os.path.join(self.work, "s%d.smt" % seed)
         smt2 = os.path.join(self.work, "s%d.smt2" % seed)
+        case = {"seed": seed, "outcome": None, "expected": None, "text": text, "smt1": smt1,
+                "smt2": None, "log": "", "times": {}, "verdict": None}
         with open(smt1, "w", newline="") as fh:
             fh.write(text)
         rc, out, err, _ = run([sys.executable, a.converter, "--no-status", "-q", smt1, smt2], 60)
         if rc != 0:
-            return seed, "convert-error", None, text, None, "converter: %s%s" % (out, err), {}
+            case.update(outcome="convert-error", log="converter: %s%s" % (out, err))
+            return case
+        case["smt2"] = smt2
         ans = self.oracles.ask(smt2)
-        log = "".join("== %s (%.3fs): %s\n%s\n" % (k, v[1], v[0], v[2]) for k, v in ans.items())
+        case["log"] = "".join("== %s (%.3fs): %s\n%s\n" % (k, v[1], v[0], v[2]) for k, v in ans.items())
         answers = {k: v[0] for k, v in ans.items()}
-        times = {k: v[1] for k, v in ans.items()}
-        if any(v == "error" for v in answers.values()):
-            return seed, "oracle-error", None, text, smt2, log, times
+        case["times"] = {k: v[1] for k, v in ans.items()}
         decided = {v for v in answers.values() if v in ("sat", "unsat")}
-        if len(decided) > 1:
-            return seed, "oracle-disagree", None, text, smt2, log, times
-        if not decided:
-            return seed, "undecided", None, text, smt2, log, times
-        expected = decided.pop()
-        if not a.hylra:
-            return seed, "oracles-agree", expected, text, smt2, log, times
-        text = gen_smt1.generate(seed, a.profile, expected)
-        with open(smt1, "w", newline="") as fh:
-            fh.write(text)
-        rc, out, err, dt = run([a.hylra, smt1], a.timeout)
-        times["hylra"] = dt
-        outcome, verdict = classify_hylra(rc, out, err, expected)
-        log += "== hylra (%.3fs) exit %s, verdict %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
-            dt, rc, verdict, expected, out[-20000:], err[-20000:])
-        return seed, outcome, expected, text, smt2, log, times, verdict
+        if any(v == "error" for v in answers.values()):
+            case["outcome"] = "oracle-error"
+        elif len(decided) > 1:
+            case["outcome"] = "oracle-disagree"
+        elif not decided:
+            case["outcome"] = "undecided"
+        else:
+            case["expected"] = decided.pop()
+            if not a.hylra:
+                case["outcome"] = "oracles-agree"
+            else:
+                # hylra reads the file with the oracles' answer as its :status
+                case["text"] = gen_smt1.generate(seed, a.profile, case["expected"])
+                with open(smt1, "w", newline="") as fh:
+                    fh.write(case["text"])
+        return case
 
-    def finish(self, res):
-        seed, outcome, expected, text, smt2, log, times = res[:7]
-        verdict = res[7] if len(res) > 7 else None
+    def run_single(self, case):
+        rc, out, err, dt = run([self.a.hylra, case["smt1"]], self.a.timeout)
+        case["times"]["hylra"] = case["times"].get("hylra", 0.0) + dt
+        outcome, verdict = classify_hylra(rc, out, err, case["expected"])
+        if outcome == "wrong" and "BAD ANSWER" not in err:
+            outcome = "wrong-silent"  # a wrong verdict, and no "BAD ANSWER" for it either
+        case.update(outcome=outcome, verdict=verdict)
+        case["log"] += "== hylra (%.3fs CPU) exit %s, verdict %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
+            dt, rc, verdict, case["expected"], out[-20000:], err[-20000:])
+
+    def run_batch(self, cases):
+        """One hylra run over several files: every file must get its verdict,
+        in order.  When the batch fails, each file is run alone; if all pass
+        alone, the batch itself is the fault (state carried between files)."""
+        todo = [c for c in cases if c["outcome"] is None]
+        if not todo:
+            return
+        if len(todo) == 1:
+            self.run_single(todo[0])
+            return
+        rc, out, err, dt = run([self.a.hylra] + [c["smt1"] for c in todo], self.a.timeout * len(todo))
+        verdicts = VERDICT_RE.findall(out)
+        bad = err.count("BAD ANSWER")
+        if rc == 0 and bad == 0 and verdicts == [c["expected"] for c in todo]:
+            for c in todo:
+                c.update(outcome="ok", verdict=c["expected"])
+                c["times"]["hylra"] = dt / len(todo)
+            return
+        for c in todo:
+            self.run_single(c)
+        if all(c["outcome"] == "ok" for c in todo):
+            log = "== hylra on %s: exit %s, verdicts %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
+                " ".join(os.path.basename(c["smt1"]) for c in todo), rc, verdicts,
+                [c["expected"] for c in todo], out[-20000:], err[-20000:])
+            for c in todo:
+                c.update(outcome="batch-only")
+                c["log"] += log
+
+    def finish(self, case):
+        seed, outcome, expected = case["seed"], case["outcome"], case["expected"]
         self.counts[outcome] += 1
         if expected:
             self.expected[expected] += 1
-        for k, v in times.items():
+        for k, v in case["times"].items():
             self.times[k] += v
         if outcome not in ("ok", "oracles-agree") or self.a.keep_all:
-            path = self.keep(seed, outcome, text, smt2, log)
+            path = self.keep(seed, outcome, case["text"], case["smt2"], case["log"])
             if outcome not in ("ok", "oracles-agree"):
-                detail = "expected %s, hylra %s" % (expected, verdict) if expected else log.replace("\n", " ")[:200]
+                if outcome == "batch-only":
+                    detail = "fine alone, wrong when run after or before others in one run"
+                elif expected:
+                    detail = "expected %s, hylra %s" % (expected, case["verdict"])
+                else:
+                    detail = case["log"].replace("\n", " ")[:200]
                 self.report(seed, outcome, detail, path)
         for f in ("s%d.smt" % seed, "s%d.smt2" % seed):
             try:
@@ -224,20 +275,31 @@ class Runner:
 
     def main(self):
         a = self.a
-        seeds = range(a.start, a.start + a.count)
+        seeds = list(range(a.start, a.start + a.count))
         t0 = time.monotonic()
         done = 0
+        groups = [seeds[i:i + a.batch] for i in range(0, len(seeds), a.batch)]
+
+        def handle(group):
+            cases = [self.prepare(s) for s in group]
+            if a.hylra:
+                self.run_batch(cases)
+            return cases
+
         if a.jobs > 1:
             with ThreadPoolExecutor(a.jobs) as ex:
-                for res in ex.map(self.one, seeds):
-                    self.finish(res)
+                results = ex.map(handle, groups)
+                for cases in results:
+                    for c in cases:
+                        self.finish(c)
+                        done += 1
+                        self.progress(done, t0)
+        else:
+            for g in groups:
+                for c in handle(g):
+                    self.finish(c)
                     done += 1
                     self.progress(done, t0)
-        else:
-            for s in seeds:
-                self.finish(self.one(s))
-                done += 1
-                self.progress(done, t0)
         shutil.rmtree(self.work, ignore_errors=True)
         self.print_summary(time.monotonic() - t0)
         bad = sum(v for k, v in self.counts.items() if k not in ("ok", "oracles-agree", "undecided"))
@@ -273,6 +335,8 @@ def main(argv):
     ap.add_argument("--converter", default=os.environ.get("HYLRA_SMT1_TO_SMT2", DEFAULT_CONVERTER))
     ap.add_argument("--no-cvc5", action="store_true", help="use z3 alone as the oracle")
     ap.add_argument("--jobs", type=int, default=1, help="instances run at once")
+    ap.add_argument("--batch", type=int, default=1,
+                    help="files per hylra run (more than one also checks that nothing carries over)")
     ap.add_argument("--keep-all", action="store_true", help="keep every instance, not only problems")
     ap.add_argument("--progress", type=int, default=0, help="print a progress line every N instances")
     ap.add_argument("--fresh", action="store_true", help="empty the results folder first")

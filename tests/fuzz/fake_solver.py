@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""A stand-in for hylra with a planted fault, used to test the fuzzing tools.
+"""A stand-in for hylra with planted faults, used to test the fuzzing tools.
 
-It answers with z3's verdict (on the converted benchmark) and prints it the
-way hylra does, except that it gives the opposite verdict whenever the
-benchmark uses `distinct`, and that it crashes (SIGABRT) on a `/` when the
-environment variable FAKE_SOLVER_ABORT_ON_DIVISION is set.
+For each file named on the command line it prints z3's verdict on the
+converted benchmark the way hylra does ("VERDICT: sat" or "VERDICT: unsat",
+then "BAD ANSWER" on standard error when it contradicts the declared :status).
+The faults, chosen by the comma-separated list in FAKE_SOLVER_FAULTS:
+  distinct   the opposite verdict for every benchmark that uses `distinct`
+  abort      SIGABRT on a benchmark that contains a quotient `(/`
+  carry      every file after the first gets the previous file's verdict
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,23 +21,36 @@ sys.path.insert(0, HERE)
 import difftest  # noqa: E402
 
 
-def main(argv):
-    path = argv[0]
-    with open(path, encoding="latin-1") as fh:
-        text = fh.read()
-    if os.environ.get("FAKE_SOLVER_ABORT_ON_DIVISION") and "(/" in text:
-        sys.stdout.flush()
-        os.abort()
+def z3_verdict(path):
     converter = os.environ.get("HYLRA_SMT1_TO_SMT2", difftest.DEFAULT_CONVERTER)
     with tempfile.TemporaryDirectory() as d:
         smt2 = os.path.join(d, "b.smt2")
         if subprocess.run([sys.executable, converter, "--no-status", "-q", path, smt2]).returncode:
-            return 1
+            sys.exit(1)
         out = subprocess.run(["z3", "-smt2", smt2], stdout=subprocess.PIPE, text=True).stdout.split()
-    verdict = out[0] if out else "unknown"
-    if "distinct" in text:
-        verdict = {"sat": "unsat", "unsat": "sat"}.get(verdict, verdict)
-    print("VERDICT: %s" % verdict)
+    return out[0] if out else "unknown"
+
+
+def main(argv):
+    faults = set(os.environ.get("FAKE_SOLVER_FAULTS", "").split(","))
+    previous = None
+    for path in argv:
+        with open(path, encoding="latin-1") as fh:
+            text = fh.read()
+        if "abort" in faults and "(/" in text:
+            sys.stdout.flush()
+            os.abort()
+        verdict = z3_verdict(path)
+        if "distinct" in faults and "distinct" in text:
+            verdict = {"sat": "unsat", "unsat": "sat"}.get(verdict, verdict)
+        if "carry" in faults and previous is not None:
+            verdict = previous
+        previous = verdict
+        print("VERDICT: %s" % verdict, flush=True)
+        status = re.findall(r":\s*status\s+(sat|unsat|unknown)", text)
+        if status and status[-1] != "unknown" and status[-1] != verdict:
+            print("BAD ANSWER", file=sys.stderr, flush=True)
+        print("parsing: 0 compile: 0 solve: 0", flush=True)
     return 0
 
 

@@ -8,6 +8,9 @@
 // is printed, read again and printed again: the two printings must be equal
 // (the printed form reads back into the same tree), and the second reading
 // must not fail.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -38,9 +41,17 @@ namespace {
 // Reads `text` as one benchmark into `parser`; false when the reader gave up.
 bool readBenchmark(const std::string& text, smtlib_parser& parser)
 {
-  // fmemopen refuses an empty buffer; an empty input reads like /dev/null.
-  FILE* input = text.empty() ? std::fopen("/dev/null", "r")
-                             : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  // The scanner reads the file descriptor behind smtlib_in, so the text goes
+  // into an anonymous in-memory file rather than a stdio memory stream.
+  const int fd = memfd_create("fuzz-input", 0);
+  if (fd < 0) std::abort();
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) std::abort();
+    done += size_t(n);
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
+  FILE* input = fdopen(fd, "r");
   if (!input) std::abort();
   smtlib_in = input;
   smtlib_restart(input);

@@ -23,7 +23,8 @@ FAKE = os.path.join(HERE, "fake_solver.py")
 CONVERTER = os.environ.get("HYLRA_SMT1_TO_SMT2", "")
 
 
-def tool(name, *args, env=None):
+def tool(name, *args, faults=""):
+    env = dict(os.environ, FAKE_SOLVER_FAULTS=faults)
     cmd = [sys.executable, os.path.join(HERE, name)] + list(args)
     if CONVERTER:
         cmd += ["--converter", CONVERTER]
@@ -58,42 +59,51 @@ class GeneratorTest(unittest.TestCase):
 
 
 class RunnerTest(unittest.TestCase):
-    def test_every_flipped_verdict_is_reported_and_nothing_else(self):
+    def run_fake(self, faults, start, count, *extra):
+        """(exit status, {seed: outcome} from summary.tsv, results folder)."""
         results = tempfile.mkdtemp(prefix="hylra-tools-")
-        try:
-            p = tool("difftest.py", "--hylra", FAKE, "--start", "40", "--count", "12",
-                     "--profile", "tiny", "--results", results, "--timeout", "30")
-            self.assertIn(p.returncode, (0, 1), p.stdout + p.stderr)
-            wrong = set()
-            for seed in range(40, 52):
-                if "distinct" in gen_smt1.generate(seed, "tiny"):
-                    wrong.add(seed)
-            reported = set()
-            summary = os.path.join(results, "summary.tsv")
-            if os.path.exists(summary):
-                with open(summary) as fh:
-                    lines = fh.read().splitlines()
-                for line in lines:
+        self.addCleanup(shutil.rmtree, results, True)
+        p = tool("difftest.py", "--hylra", FAKE, "--start", str(start), "--count", str(count),
+                 "--profile", "tiny", "--results", results, "--timeout", "30", *extra, faults=faults)
+        self.assertIn(p.returncode, (0, 1), p.stdout + p.stderr)
+        reported = {}
+        summary = os.path.join(results, "summary.tsv")
+        if os.path.exists(summary):
+            with open(summary) as fh:
+                for line in fh.read().splitlines():
                     outcome, seed = line.split("\t")[:2]
-                    self.assertEqual(outcome, "wrong", line)
-                    reported.add(int(seed.split()[1]))
-            self.assertEqual(reported, wrong)
-            self.assertEqual(p.returncode, 1 if wrong else 0)
-            for seed in wrong:
-                self.assertTrue(os.path.exists(os.path.join(results, "wrong-seed%d.smt" % seed)))
-        finally:
-            shutil.rmtree(results, ignore_errors=True)
+                    reported[int(seed.split()[1])] = outcome
+        return p.returncode, reported, results
+
+    def test_every_flipped_verdict_is_reported_and_nothing_else(self):
+        rc, reported, results = self.run_fake("distinct", 40, 12)
+        wrong = {s for s in range(40, 52) if "distinct" in gen_smt1.generate(s, "tiny")}
+        self.assertEqual(reported, {s: "wrong" for s in wrong})
+        self.assertEqual(rc, 1 if wrong else 0)
+        for seed in wrong:
+            self.assertTrue(os.path.exists(os.path.join(results, "wrong-seed%d.smt" % seed)))
+
+    def test_state_carried_between_files_is_caught_only_in_batches(self):
+        # The fake answers each file after the first with the previous verdict:
+        # fine when every file has a run of its own, wrong in batches of four
+        # as soon as two neighbours differ.
+        rc, reported, _ = self.run_fake("carry", 60, 12)
+        self.assertEqual((rc, reported), (0, {}))
+        rc, reported, _ = self.run_fake("carry", 60, 12, "--batch", "4")
+        self.assertEqual(rc, 1)
+        self.assertTrue(reported)
+        self.assertEqual(set(reported.values()), {"batch-only"})
 
 
 class MinimiserTest(unittest.TestCase):
-    def shrink(self, text, env=None):
+    def shrink(self, text, faults):
         d = tempfile.mkdtemp(prefix="hylra-tools-")
         try:
             src = os.path.join(d, "in.smt")
             dst = os.path.join(d, "out.smt")
             with open(src, "w", newline="") as fh:
                 fh.write(text)
-            p = tool("minimize.py", src, "-o", dst, "--hylra", FAKE, "-q", env=env)
+            p = tool("minimize.py", src, "-o", dst, "--hylra", FAKE, "-q", faults=faults)
             self.assertEqual(p.returncode, 0, p.stderr)
             with open(dst) as fh:
                 return fh.read()
@@ -103,14 +113,13 @@ class MinimiserTest(unittest.TestCase):
     def test_wrong_verdict_shrinks_to_the_construct_that_causes_it(self):
         seed = next(s for s in range(1, 100) if "distinct" in gen_smt1.generate(s, "small"))
         original = gen_smt1.generate(seed, "small")
-        result = self.shrink(original)
+        result = self.shrink(original, "distinct")
         self.assertIn("distinct", result)
         self.assertLess(minimize.size(minimize.read(result)), 15)
 
     def test_crash_shrinks_and_keeps_crashing(self):
-        env = dict(os.environ, FAKE_SOLVER_ABORT_ON_DIVISION="1")
         seed = next(s for s in range(1, 100) if "(/" in gen_smt1.generate(s, "small"))
-        result = self.shrink(gen_smt1.generate(seed, "small"), env)
+        result = self.shrink(gen_smt1.generate(seed, "small"), "abort")
         self.assertIn("(/", result)
         # e.g. (benchmark b :formula (<= (/ 1 1) 0)): twelve nodes
         self.assertLessEqual(minimize.size(minimize.read(result)), 12)
