@@ -6,7 +6,9 @@
 // floating-point tolerances.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
+#include <sstream>
 
 #include "simplex/fastSimplex.h"
 #include "simplexTestSupport.h"
@@ -111,6 +113,17 @@ std::vector<bool> assertAll(S& s, const std::vector<Assertion>& as, BoundRecord&
   return results;
 }
 
+// Sends std::cout to a sink while alive.
+class CoutSilencer {
+public:
+  CoutSilencer() : saved(std::cout.rdbuf(sink.rdbuf())) {}
+  ~CoutSilencer() { std::cout.rdbuf(saved); }
+
+private:
+  std::ostringstream sink;
+  std::streambuf* saved;
+};
+
 struct Shape {
   unsigned problems, minTrue, maxTrue, minForms, maxForms, rounds;
 };
@@ -121,7 +134,7 @@ TEST_P(RandomAgreement, ExactAndHybridAgreeWithCertificates) {
   const Shape shape = GetParam();
   Generator gen(1234u + shape.maxForms * 7u + shape.maxTrue);
   unsigned sat = 0, unsat = 0;
-  testing::internal::CaptureStdout();
+  const CoutSilencer quiet;  // the hybrid's "GLPK: ..." lines
   for (unsigned n = 0; n < shape.problems; ++n) {
     const unsigned nrTrue = static_cast<unsigned>(gen.pick(static_cast<int>(shape.minTrue), static_cast<int>(shape.maxTrue)));
     const unsigned nrForms =
@@ -150,7 +163,6 @@ TEST_P(RandomAgreement, ExactAndHybridAgreeWithCertificates) {
       (answerExact ? sat : unsat)++;
     }
   }
-  testing::internal::GetCapturedStdout();
   // Both answers must have been exercised for the comparison to mean much.
   EXPECT_GT(sat, shape.problems * shape.rounds / 10);
   EXPECT_GT(unsat, shape.problems * shape.rounds / 10);
