@@ -154,12 +154,14 @@ Formula* smtlib_parser::parse_formula()
 // After "(" in formula position: the operator, its operands and ")".
 Formula* smtlib_parser::parse_formula_operator()
 {
+  const bool nested = operandOfConjunction;
+  operandOfConjunction = false;  // operands of other operators are not marked
   switch (get_token()) {
   case LESS: return parse_comparison(Comparison::LESS);
   case GREATER: return parse_comparison(Comparison::GREATER);
   case LESS_EQ: return parse_comparison(Comparison::LESS_EQ);
   case GREATER_EQ: return parse_comparison(Comparison::GREATER_EQ);
-  case AND: return parse_compound_formula(new And);
+  case AND: return nested ? parse_nested_conjunction() : parse_compound_formula(new And);
   case OR: return parse_compound_formula(new Or);
   case IFF: return parse_compound_formula(new Iff);
   case NOT: {
@@ -244,17 +246,44 @@ Formula* smtlib_parser::parse_formula_operator()
 }
 
 // Lists are gathered on a stack shared by all nesting levels first, so that
-// each node's vector is allocated once at its final size.
+// each node's vector is allocated once at its final size. Operands of a
+// conjunction are marked, so that a conjunction among them is built without
+// flattening: the outermost conjunction then dissolves the whole nest in one
+// pass, linear in its size even when conjunctions nest thousands deep.
+std::size_t smtlib_parser::gather_formulas(bool operandsOfConjunction)
+{
+  const std::size_t mark = pendingFormulas.size();
+  for (;;) {
+    operandOfConjunction = operandsOfConjunction;
+    Formula* sub = parse_formula();
+    operandOfConjunction = false;
+    if (!sub) break;
+    pendingFormulas.push_back(sub);
+  }
+  return mark;
+}
+
 ManySubFormulas* smtlib_parser::parse_compound_formula(ManySubFormulas* f)
 {
   next_token();
-  const std::size_t mark = pendingFormulas.size();
-  while (Formula* sub = parse_formula()) pendingFormulas.push_back(sub);
+  const std::size_t mark = gather_formulas(dynamic_cast<And*>(f) != nullptr);
   f->subFormulas.reserve(f->subFormulas.size() + (pendingFormulas.size() - mark));
   for (std::size_t i = mark; i < pendingFormulas.size(); ++i) f->addFormula(pendingFormulas[i]);
   pendingFormulas.resize(mark);
   expect(RPAREN, "expecting formula in list of formulas");
   return f;
+}
+
+// A conjunction that is itself an operand of a conjunction.
+And* smtlib_parser::parse_nested_conjunction()
+{
+  next_token();
+  And* result = new And;
+  const std::size_t mark = gather_formulas(true);
+  result->subFormulas.assign(pendingFormulas.begin() + mark, pendingFormulas.end());
+  pendingFormulas.resize(mark);
+  expect(RPAREN, "expecting formula in list of formulas");
+  return result;
 }
 
 Comparison* smtlib_parser::parse_comparison(Comparison::ComparisonType kind)

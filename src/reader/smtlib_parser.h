@@ -52,6 +52,8 @@ public:
 
 private:
   Formula* parse_formula_operator();
+  std::size_t gather_formulas(bool operandsOfConjunction);
+  And* parse_nested_conjunction();
   Expression* parse_expression_operator();
   void expect(token t, const char* message);
   std::string identifier_text() const;
@@ -59,6 +61,7 @@ private:
   StackDepth stack;  // refuses nesting deeper than the stack can take
   std::vector<Formula*> pendingFormulas;        // elements of the lists being read,
   std::vector<Expression*> pendingExpressions;  // innermost last
+  bool operandOfConjunction = false;  // the formula being read is an operand of an And
 };
 
 #endif

@@ -325,6 +325,34 @@ TEST(ParserDeathTest, NestingBeyondTheStackIsAParseError) {
               ::testing::ExitedWithCode(1), "^parse error at line 1, token \\( : nesting too deep\n$");
 }
 
+TEST(Parser, DeepConjunctionsFlattenInOrder) {
+  // Nested to the right and to the left, with other connectives in between.
+  const int depth = 100000;
+  std::string right = "(benchmark r :formula ", left = right;
+  for (int i = 0; i < depth; ++i) right += "(and p" + std::to_string(i) + " ";
+  right += "(or q (and r s))" + std::string(depth, ')') + ")";
+  left += "(and ";
+  for (int i = 1; i < depth; ++i) left += "(and ";
+  left += "p0";
+  for (int i = 1; i < depth; ++i) left += " p" + std::to_string(i) + ")";
+  left += " (not (and (and t)))))";
+  const int flattened = runWithLargeStack([&] {
+    int leaves = 0;
+    for (const std::string* text : {&right, &left}) {
+      std::unique_ptr<smtlib_parser> p = benchmarkOf(*text);
+      const And* conjunction = dynamic_cast<const And*>(p->formula.get());
+      if (!conjunction || conjunction->subFormulas.size() != std::size_t(depth) + 1) return -1;
+      for (int i = 0; i < depth; ++i) {
+        const auto* v = dynamic_cast<const PropositionalVariable*>(conjunction->subFormulas[i]);
+        if (!v || v->name != "p" + std::to_string(i)) return -2;
+      }
+      leaves += depth;
+    }
+    return leaves;
+  });
+  EXPECT_EQ(flattened, 2 * depth);
+}
+
 TEST(Parser, DeepNestingParsesOnALargeStack) {
   const std::string text = nestedNots(100000);
   const int depth = runWithLargeStack([&] {
