@@ -42,7 +42,7 @@ if [ "$seconds" -gt 0 ]; then
   # Fork mode: what the reader leaves behind on intercepted exits grows the
   # memory of a long-running process, so worker processes are restarted when
   # they reach the RSS limit instead of reporting it as a finding.
-  "$build/tests/fuzz/fuzz_reader" -max_len=8192 -close_fd_mask=3 -detect_leaks=0 \
+  ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" "$build/tests/fuzz/fuzz_reader" -max_len=8192 -close_fd_mask=3 -detect_leaks=0 \
     -fork="$jobs" -ignore_ooms=1 -rss_limit_mb=1024 -max_total_time="$seconds" \
     -artifact_prefix="$build/fuzz-artifacts/" "$corpus"
 fi

@@ -62,7 +62,15 @@ def run(cmd, timeout):
     def limit():
         resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit, cpu_limit + 2))
 
-    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit)
+    for attempt in range(10):
+        try:
+            p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit)
+            break
+        except OSError:
+            # e.g. the executable is being relinked at this moment
+            if attempt == 9:
+                raise
+            time.sleep(3)
     chunks = {}
 
     def drain(name, pipe):
