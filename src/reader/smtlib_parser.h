@@ -58,7 +58,7 @@ private:
   void expect(token t, const char* message);
   std::string identifier_text() const;
 
-  StackDepth stack;  // refuses nesting deeper than the stack can take
+  StackDepth stack;  // of the constructing thread: refuses nesting deeper than it can take
   std::vector<Formula*> pendingFormulas;        // elements of the lists being read,
   std::vector<Expression*> pendingExpressions;  // innermost last
   bool operandOfConjunction = false;  // the formula being read is an operand of an And
