@@ -114,7 +114,12 @@ def main(argv):
     ap.add_argument("--count", type=int, default=300)
     ap.add_argument("--timeout", type=float, default=20.0, help="CPU seconds per run")
     ap.add_argument("--results", default="/tmp/diff-results/bad-input")
+    ap.add_argument("--skip-missing", action="store_true",
+                    help="exit 77 (skipped) when the hylra executable is missing")
     a = ap.parse_args(argv)
+    if not (os.path.isfile(a.hylra) and os.access(a.hylra, os.X_OK)):
+        print("badinput: skipped: hylra executable %s is not built" % a.hylra, flush=True)
+        return 77 if a.skip_missing else 2
     sys.setrecursionlimit(50000)
     os.makedirs(a.results, exist_ok=True)
     work = tempfile.mkdtemp(prefix="hylra-bad-")

@@ -2,7 +2,8 @@
 # Builds the libFuzzer target over the reader (fuzz_reader) with clang, the
 # whole code instrumented for coverage and checked by ASan and UBSan, makes a
 # seed corpus (regression cases, the benchmark collection, generated
-# benchmarks) and, with a time, runs the fuzzer.
+# benchmarks) and, with a time, runs the fuzzer.  The same build also makes
+# an instrumented hylra ($BUILD/hylra), good for difftest.py and badinput.py.
 #
 # usage: build_fuzzer.sh [SECONDS [JOBS]]
 #   BUILD   build folder (default: <repo>/build-robust-fuzz)
@@ -22,8 +23,8 @@ jobs="${2:-1}"
 command -v clang++ >/dev/null || { echo "build_fuzzer: clang++ is not installed" >&2; exit 2; }
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
-  -DHYLRA_ONLY="numbers;sat;syntax;reader;linear;simplex;compiler;fuzz" >/dev/null
-cmake --build "$build" -j2 --target fuzz_reader
+  -DHYLRA_ONLY="numbers;sat;syntax;reader;linear;simplex;compiler;driver;fuzz" >/dev/null
+cmake --build "$build" -j2 --target fuzz_reader hylra
 
 corpus="$build/fuzz-corpus"
 if [ ! -d "$corpus" ]; then
