@@ -96,8 +96,10 @@ def judge(kind, rc, out, err):
     """None when hylra behaved, else the name of the fault."""
     if rc is None:
         return "timeout"
-    if "Sanitizer" in err or "runtime error:" in err:
+    if "ERROR: AddressSanitizer" in err or "runtime error:" in err:
         return "sanitizer"
+    if "ERROR: LeakSanitizer" in err:
+        return "leak"  # memory lost before the exit, e.g. on a syntax error
     if rc < 0:
         return "signal"
     if rc != 0 and not err.strip():
