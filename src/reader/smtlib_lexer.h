@@ -53,7 +53,9 @@ enum token {
   ASSUMPTION = 41
 };
 
-extern FILE* smtlib_in;     // input of the scanner; set before each file
+// Input of the scanner, set before each file. It is read with read(2) on its
+// file descriptor in blocks, so it must have one (fmemopen streams do not).
+extern FILE* smtlib_in;
 extern char* smtlib_text;   // lexeme of the last token, NUL-terminated
 extern int smtlib_leng;     // its length in bytes
 extern int smtlib_lineno;   // newlines skipped between tokens, from 1
