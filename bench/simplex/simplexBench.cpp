@@ -2,14 +2,14 @@
 // (GLPK basis first, then the exact check) on random bound problems.
 //
 // Each problem is a random tableau: true variables and form variables with
-// sparse small-integer rows; a tenth of the forms are sums of two others, so
+// sparse rows of two or three small integer coefficients; a tenth of the forms are sums of two others, so
 // that infeasibility can hide behind a pivot. It is built once and checked
 // on several bound sets in turn, the way the SMT loop does (restore the
 // unbounded snapshot, assert, check; the basis persists). Feasible sets
 // enclose a random point; infeasible ones add a bound on a sum form that
 // contradicts the bounds of its parts. The two engines must agree.
 //
-// Usage: simplexBench [seed]
+// Usage: simplexBench [seed] [largest row count, default 200; 300 takes minutes]
 #include <sys/time.h>
 
 #include <algorithm>
@@ -49,12 +49,15 @@ public:
 
   void build(Instance& in, unsigned nrTrue, unsigned nrRows) {
     in.nrTrue = nrTrue;
+    unsigned sums = 0;
     for (unsigned i = 0; i < nrTrue; ++i) in.names.push_back("x" + std::to_string(i));
     for (unsigned i = 0; i < nrRows; ++i) in.names.push_back("");
     for (unsigned r = 0; r < nrRows; ++r) {
       in.rows.emplace_back(in.names);
       LinearForm<FastRational>& row = in.rows.back();
-      if (r >= 2 && pick(0, 9) == 0) {  // sum of two earlier rows
+      const bool lastChance = r + 1 == nrRows && sums == 0;
+      if (r >= 2 && (pick(0, 9) == 0 || lastChance)) {  // sum of two earlier rows
+        ++sums;
         const unsigned a = static_cast<unsigned>(pick(0, static_cast<int>(r) - 1));
         const unsigned b = static_cast<unsigned>(pick(0, static_cast<int>(r) - 1));
         row.addTimes(FastRational(1), in.rows[a]);
@@ -62,10 +65,10 @@ public:
         in.sumOf.emplace_back(a, b);
         continue;
       }
-      const int terms = pick(2, 5);
+      const int terms = pick(2, 3);
       for (int t = 0; t < terms; ++t) {
         const unsigned x = static_cast<unsigned>(pick(0, static_cast<int>(nrTrue) - 1));
-        if (!row.hasNonZero(x)) row.addMonomial(x, FastRational(pick(1, 9) * (pick(0, 1) ? 1 : -1)));
+        if (!row.hasNonZero(x)) row.addMonomial(x, FastRational(pick(1, 3) * (pick(0, 1) ? 1 : -1)));
       }
       in.sumOf.emplace_back(r, r);
     }
@@ -120,7 +123,7 @@ bool run(S& s, const typename SimplexQ::_internalState& reset, const BoundSet& b
 }
 
 struct Totals {
-  double exactTime = 0, hybridTime = 0, glpkTime = 0;
+  double exactTime = 0, hybridTime = 0, glpkTime = 0, importTime = 0;
   unsigned long exactPivots = 0, hybridPivots = 0, sat = 0, checks = 0;
 };
 
@@ -134,10 +137,12 @@ int main(int argc, char** argv) {
   std::ostringstream sink;  // the hybrid's own lines ("GLPK: sat", ...)
   std::cout.rdbuf(sink.rdbuf());
 
+  const unsigned largest = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 200;
   const unsigned sizes[] = {20, 50, 100, 200, 300};
   const unsigned problemsPerSize = 4, setsPerProblem = 6;
-  report << "rows  cols  bounds      checks  sat | exact: pivots  ms      | hybrid: pivots  ms      (GLPK ms) | time ratio\n";
+  report << "rows  cols  bounds      checks  sat | exact: pivots  ms      | hybrid: pivots  ms      (GLPK  import) | time ratio\n";
   for (unsigned rows : sizes) {
+    if (rows > largest) break;
     for (int feasible = 1; feasible >= 0; --feasible) {
       Totals t;
       for (unsigned p = 0; p < problemsPerSize; ++p) {
@@ -154,7 +159,7 @@ int main(int argc, char** argv) {
         for (unsigned k = 0; k < setsPerProblem; ++k) {
           const BoundSet b = gen.bounds(in, feasible);
           const unsigned pe = exact.getPivotCounter(), ph = hybrid.getPivotCounter();
-          const double glpkBefore = hybrid.getCheckTimeF();
+          const double glpkBefore = hybrid.getCheckTimeF(), importBefore = hybrid.getTransferTimeFtoQ();
           double t0 = now();
           const bool answerExact = run(exact, resetExact, b);
           double t1 = now();
@@ -167,6 +172,7 @@ int main(int argc, char** argv) {
           t.exactTime += t1 - t0;
           t.hybridTime += t2 - t1;
           t.glpkTime += hybrid.getCheckTimeF() - glpkBefore;
+          t.importTime += hybrid.getTransferTimeFtoQ() - importBefore;
           t.exactPivots += exact.getPivotCounter() - pe;
           t.hybridPivots += hybrid.getPivotCounter() - ph;
           t.sat += answerExact;
@@ -177,12 +183,14 @@ int main(int argc, char** argv) {
              << (feasible ? "feasible" : "infeasible") << "  " << std::setw(6) << t.checks << "  " << std::setw(3)
              << t.sat << " |        " << std::setw(7) << t.exactPivots << "  " << std::fixed << std::setprecision(1)
              << std::setw(7) << t.exactTime * 1e3 << " |         " << std::setw(7) << t.hybridPivots << "  "
-             << std::setw(7) << t.hybridTime * 1e3 << " (" << std::setw(7) << t.glpkTime * 1e3 << ") | "
+             << std::setw(7) << t.hybridTime * 1e3 << " (" << std::setw(6) << t.glpkTime * 1e3 << " " << std::setw(7)
+             << t.importTime * 1e3 << ") | "
              << std::setprecision(2) << std::setw(6) << (t.hybridTime > 0 ? t.exactTime / t.hybridTime : 0.0) << "\n"
-             << std::defaultfloat;
+             << std::defaultfloat << std::flush;
     }
   }
   report << "pivots: all pivots of the exact tableau (in the hybrid: basis import plus exact repair);\n"
+            "GLPK, import: milliseconds of the hybrid spent in GLPK and in the basis import;\n"
             "time ratio: exact-only time / hybrid time (above 1: the hybrid is faster)\n";
   std::cout.rdbuf(report.rdbuf());
   return 0;

@@ -149,6 +149,8 @@ public:
 
 protected:
   static std::vector<std::string>* alphaVariableNames(unsigned count);
+  // Where the basis import puts non-basic `pos` given its imported status.
+  coordinate importTarget(unsigned pos, variableType type) const;
 
   bool hasFiniteLower(unsigned i) const { return !numeric_type<lowerBound>::isMinusInfinity(state.lowerBounds[i]); }
   bool hasFiniteUpper(unsigned i) const { return !numeric_type<upperBound>::isPlusInfinity(state.upperBounds[i]); }
@@ -171,8 +173,12 @@ protected:
       return !hasFiniteUpper(j) || state.current[j] < upperValue(j);
     return !hasFiniteLower(j) || lowerValue(j) < state.current[j];
   }
-  // Removes the zero entries that cancellation leaves in row k.
-  void dropZeros(LinearForm<coefficient>& row);
+  // Where adjustCurrent puts non-basic pos for the given status.
+  coordinate placeFor(unsigned pos, variableType type) const;
+  // row := row + factor·source, without the entry at index drop and
+  // without zero entries (cancellations are not kept in the tableau).
+  void substitute(LinearForm<coefficient>& row, unsigned drop, const coefficient& factor,
+                  const LinearForm<coefficient>& source);
 
   uint32_t nrVariables;                          // fixed at construction
   const std::vector<std::string>* variableNames; // shared, not owned
@@ -186,7 +192,7 @@ protected:
   variableSet brokenVariables;
   uint32_t pivotAndUpdateCounter;
   uint32_t pivotCounter;
-  std::vector<unsigned> scratchIndices; // reused by pivot and dropZeros
+  SparseVector<coefficient> scratchRow;  // reused by substitute
 };
 
 // ===========================================================================
@@ -492,13 +498,34 @@ void Simplex<C, X, U, L>::pivotAndUpdate(unsigned i, unsigned j, const X& newVal
 }
 
 template <class C, class X, class U, class L>
-void Simplex<C, X, U, L>::dropZeros(LinearForm<C>& row) {
-  scratchIndices.clear();
-  for (auto it = row.begin(); it != row.end(); ++it) {
-    const C& c = *it;
-    if (c.isZero()) scratchIndices.push_back(static_cast<unsigned>(it.index()));
+void Simplex<C, X, U, L>::substitute(LinearForm<C>& row, unsigned drop, const C& factor, const LinearForm<C>& source) {
+  // One merge of the two sorted entry lists into the scratch vector, which
+  // then trades places with the row: no entry is shifted, and the scratch
+  // keeps the old row's storage for the next substitution.
+  SparseVector<C>& target = row.getCoefficients();
+  const SparseVector<C>& add = source.getCoefficients();
+  scratchRow.resize(target.size());
+  const std::size_t n = target.nnz(), m = add.nnz();
+  std::size_t a = 0, b = 0;
+  while (a < n || b < m) {
+    const std::size_t ia = a < n ? target.indexAt(a) : static_cast<std::size_t>(-1);
+    const std::size_t ib = b < m ? add.indexAt(b) : static_cast<std::size_t>(-1);
+    if (ia < ib) {
+      if (ia != drop && !target.valueAt(a).isZero()) scratchRow.push_back(ia, std::move(target.valueAt(a)));
+      ++a;
+    } else if (ib < ia) {
+      C v = factor * add.valueAt(b);
+      if (!v.isZero()) scratchRow.push_back(ib, std::move(v));
+      ++b;
+    } else {
+      C& v = target.valueAt(a);
+      v += factor * add.valueAt(b);
+      if (ia != drop && !v.isZero()) scratchRow.push_back(ia, std::move(v));
+      ++a;
+      ++b;
+    }
   }
-  for (unsigned idx : scratchIndices) row.erase(idx);
+  std::swap(target, scratchRow);
 }
 
 template <class C, class X, class U, class L>
@@ -533,13 +560,8 @@ void Simplex<C, X, U, L>::pivot(unsigned i, unsigned j, bool checkUnsat) {
   }
   for (unsigned k : basicVariableIndices) {
     const C factor = *nonZeroAt(k, j);
-    forms[k].erase(j);
-    forms[k].addTimes(factor, forms[j]);
-    dropZeros(forms[k]);
-    if (tracker) {
-      (*tracker)[k].addTimes(factor, (*tracker)[j]);
-      dropZeros((*tracker)[k]);
-    }
+    substitute(forms[k], j, factor, forms[j]);
+    if (tracker) substitute((*tracker)[k], nrVariables, factor, (*tracker)[j]);
   }
   ++pivotCounter;
 
@@ -646,36 +668,73 @@ void Simplex<C, X, U, L>::forcePivot(const std::vector<variableType>& newVariabl
       break;
     }
   }
-  adjustCurrent(newVariableTypes);
+  // Same end state as adjustCurrent followed by the recomputation, without
+  // pushing every move through the rows one variable at a time: the basic
+  // values are recomputed from the rows right after anyway.
+  for (auto n = nonBasicVariables.begin(); n != nonBasicVariables.end(); ++n)
+    state.current[*n] = importTarget(*n, newVariableTypes[*n]);
   recomputeBasicVariables();
 }
 
 template <class C, class X, class U, class L>
-void Simplex<C, X, U, L>::adjustCurrent(const std::vector<variableType>& newVariableTypes) {
+X Simplex<C, X, U, L>::importTarget(unsigned pos, variableType type) const {
   // The statuses come from a floating-point solver whose bounds are rounded
   // copies of ours, so a status may name a bound that does not exist here or
   // a value outside our bounds. Non-basic variables must end within their
   // exact bounds whatever the statuses say: the target is clamped.
+  X target = state.current[pos];  // BASIC: not brought into the basis, stays put
+  switch (type) {
+    case LOWER:
+      if (hasFiniteLower(pos)) target = lowerValue(pos);
+      break;
+    case UPPER:
+      if (hasFiniteUpper(pos)) target = upperValue(pos);
+      break;
+    case ZERO:
+      target = X();
+      break;
+    case BASIC:
+      break;
+  }
+  if (belowLower(pos, target))
+    target = lowerValue(pos);
+  else if (aboveUpper(pos, target))
+    target = upperValue(pos);
+  return target;
+}
+
+template <class C, class X, class U, class L>
+X Simplex<C, X, U, L>::placeFor(unsigned pos, variableType type) const {
+  // The statuses come from a floating-point solver whose bounds are rounded
+  // copies of ours, so a status may name a bound that does not exist here or
+  // a value outside our bounds. Non-basic variables must end within their
+  // exact bounds whatever the statuses say: the target is clamped.
+  X target = state.current[pos];  // BASIC: not brought into the basis, stays put
+  switch (type) {
+    case LOWER:
+      if (hasFiniteLower(pos)) target = lowerValue(pos);
+      break;
+    case UPPER:
+      if (hasFiniteUpper(pos)) target = upperValue(pos);
+      break;
+    case ZERO:
+      target = X();
+      break;
+    case BASIC:
+      break;
+  }
+  if (belowLower(pos, target))
+    target = lowerValue(pos);
+  else if (aboveUpper(pos, target))
+    target = upperValue(pos);
+  return target;
+}
+
+template <class C, class X, class U, class L>
+void Simplex<C, X, U, L>::adjustCurrent(const std::vector<variableType>& newVariableTypes) {
   for (auto n = nonBasicVariables.begin(); n != nonBasicVariables.end(); ++n) {
     const unsigned pos = *n;
-    X target = state.current[pos];  // BASIC: not brought into the basis, stays put
-    switch (newVariableTypes[pos]) {
-      case LOWER:
-        if (hasFiniteLower(pos)) target = lowerValue(pos);
-        break;
-      case UPPER:
-        if (hasFiniteUpper(pos)) target = upperValue(pos);
-        break;
-      case ZERO:
-        target = X();
-        break;
-      case BASIC:
-        break;
-    }
-    if (belowLower(pos, target))
-      target = lowerValue(pos);
-    else if (aboveUpper(pos, target))
-      target = upperValue(pos);
+    const X target = placeFor(pos, newVariableTypes[pos]);
     if (!(target == state.current[pos])) updateNonBasic(pos, target);
   }
 }
