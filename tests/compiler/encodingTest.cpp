@@ -23,6 +23,7 @@ TEST(FormulaCompiler, StartsWithTheTrueVariableFixedByAUnitClause) {
   FormulaCompiler c;
   EXPECT_EQ(c.getSolver().nVars(), 1);
   EXPECT_EQ(c.trueVar(), Lit(0));
+  EXPECT_EQ(c.getSolver().value(0), l_True);  // fixed at level 0 by the unit clause
   vec<Lit> assumeFalse;
   assumeFalse.push(~c.trueVar());
   EXPECT_FALSE(c.getSolver().solve(assumeFalse));
@@ -63,6 +64,7 @@ TEST(LboolAssignmentDeathTest, ContradictoryOrMissingReasonsStopTheProcess) {
   EXPECT_EQ(a[0], l_Undef);
   EXPECT_DEATH(a.assign(~Lit(1)), "wrong assignment");
   EXPECT_DEATH(a.assign(lit_Undef), "bad result variable");
+  EXPECT_DEATH(a.assign(Lit(3)), "bad result variable");  // beyond the assignment
 }
 
 // ---------------------------------------------------------------- random formulas
