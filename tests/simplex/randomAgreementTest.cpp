@@ -128,6 +128,11 @@ struct Shape {
   unsigned problems, minTrue, maxTrue, minForms, maxForms, rounds;
 };
 
+void PrintTo(const Shape& s, std::ostream* os) {
+  *os << s.problems << " problems, " << s.minTrue << "-" << s.maxTrue << " true variables, " << s.minForms << "-"
+      << s.maxForms << " forms, " << s.rounds << " bound sets each";
+}
+
 class RandomAgreement : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(RandomAgreement, ExactAndHybridAgreeWithCertificates) {

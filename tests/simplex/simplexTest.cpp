@@ -165,6 +165,8 @@ struct AssertionCase {
   bool contradiction;
 };
 
+void PrintTo(const AssertionCase& c, std::ostream* os) { *os << c.what; }
+
 class BoundAssertion : public ::testing::TestWithParam<AssertionCase> {};
 
 TEST_P(BoundAssertion, TightensOrRefuses) {
