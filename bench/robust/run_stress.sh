@@ -31,11 +31,11 @@ mkdir -p "$work"
 measure() {  # measure NAME CMD... -> one table row
   local name="$1"; shift
   local log="$work/$name.time" out="$work/$name.out" err="$work/$name.err"
-  /usr/bin/time -v -o "$log" bash -c 'ulimit -t "$0"; exec "$@"' "$timeout_s" "$@" >"$out" 2>"$err"
+  /usr/bin/time -v -o "$log" bash -c 'ulimit -S -t "$0"; exec "$@"' "$timeout_s" "$@" >"$out" 2>"$err"
   local rc=$?
   local verdict
   verdict=$(grep -a -o -m1 -E 'VERDICT: (sat|unsat)|^(sat|unsat|unknown|timeout)$' "$out" | sed 's/VERDICT: //')
-  grep -q 'Command terminated by signal 24' "$log" && verdict="cpu-limit(${timeout_s}s)"
+  grep -q -E 'Command terminated by signal (24|9)' "$log" && verdict="cpu-limit(${timeout_s}s)"
   local wall rss user sys
   wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$log")
   user=$(sed -n 's/.*User time (seconds): //p' "$log")
