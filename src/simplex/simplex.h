@@ -183,6 +183,13 @@ protected:
   uint32_t nrVariables;                          // fixed at construction
   const std::vector<std::string>* variableNames; // shared, not owned
   std::vector<LinearForm<coefficient>> forms;    // row of every basic variable
+  // For every variable, the basic variables (increasing) whose row holds a
+  // non-zero coefficient at it. Built on demand and dropped whenever rows or
+  // the basis change; between two checks only bounds and values move, so the
+  // many bound assertions of one round share one build.
+  mutable std::vector<std::vector<unsigned>> columns;
+  mutable bool columnsValid = false;
+  void buildColumns() const;
   _internalState state;
   uint32_t trackerDimension;
   std::vector<std::string>* trackerVariableNames;     // owned: alpha0, alpha1, ...
@@ -249,6 +256,7 @@ void Simplex<C, X, U, L>::assignBasic(unsigned index, const LinearForm<C>& form)
     }
   }
   forms[index] = form;
+  columnsValid = false;
   basicVariables.insert(index);
   nonBasicVariables.erase(index);
   // Keep the value consistent with the row (it stays zero in the usual
@@ -409,11 +417,23 @@ void Simplex<C, X, U, L>::relaxUpperBound(unsigned i, const U& bound) {
 template <class C, class X, class U, class L>
 void Simplex<C, X, U, L>::updateNonBasic(unsigned i, const X& newValue) {
   const X delta = newValue - state.current[i];
-  for (auto b = basicVariables.begin(); b != basicVariables.end(); ++b) {
-    const unsigned j = *b;
-    if (const C* k = nonZeroAt(j, i)) applyDelta(j, delta * *k);
-  }
+  if (!columnsValid) buildColumns();
+  for (const unsigned j : columns[i]) applyDelta(j, delta * *nonZeroAt(j, i));
   state.current[i] = newValue;
+}
+
+template <class C, class X, class U, class L>
+void Simplex<C, X, U, L>::buildColumns() const {
+  columns.resize(nrVariables);
+  for (auto& column : columns) column.clear();
+  for (auto b = basicVariables.begin(); b != basicVariables.end(); ++b) {
+    const LinearForm<C>& row = forms[*b];
+    for (auto it = row.begin(); it != row.end(); ++it) {
+      const C& c = *it;
+      if (!c.isZero()) columns[it.index()].push_back(*b);
+    }
+  }
+  columnsValid = true;
 }
 
 template <class C, class X, class U, class L>
@@ -535,6 +555,7 @@ void Simplex<C, X, U, L>::pivot(unsigned i, unsigned j, bool checkUnsat) {
   const C minusInverse = -inverse;
 
   // x_i = p x_j + rest  gives  x_j = (1/p) x_i - rest/p.
+  columnsValid = false;
   forms[j].assignTimes(minusInverse, forms[i]);
   forms[j].erase(j);
   forms[j].addMonomial(i, inverse);
@@ -639,10 +660,8 @@ bool Simplex<C, X, U, L>::checkTrivial() {
 
 template <class C, class X, class U, class L>
 unsigned Simplex<C, X, U, L>::nonBasicOccurences(unsigned nonBasic) const {
-  unsigned count = 0;
-  for (auto b = basicVariables.begin(); b != basicVariables.end(); ++b)
-    if (nonZeroAt(*b, nonBasic)) ++count;
-  return count;
+  if (!columnsValid) buildColumns();
+  return static_cast<unsigned>(columns[nonBasic].size());
 }
 
 template <class C, class X, class U, class L>
