@@ -13,6 +13,7 @@
 #include "driver/decisionPhase.h"
 #include "reader/smtlib_parser.h"
 #include "reader/stackDepth.h"
+#include "simplex/fastSimplex.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ double elapsed(const timeval& t1, const timeval& t2)
 
 int run(int argc, char** argv)
 {
+  // Set on the thread that runs everything: the floating-point simplex
+  // relies on double precision with subnormal results flushed to zero.
+  setupFloatingPointArithmetic();
   double parsing_time = 0.0, compile_time = 0.0, solve_time = 0.0;
   for (int index = 1; index < argc; ++index) {
     timeval t1, t2;
