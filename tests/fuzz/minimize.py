@@ -363,8 +363,9 @@ class Judge:
         return ok
 
 
-def minimise(top, judge, log):
-    """Greedy reduction to a fixpoint; returns the smallest interesting tree."""
+def minimise(top, judge, log, save=lambda tree: None):
+    """Greedy reduction to a fixpoint; returns the smallest interesting tree.
+    save is called with every improvement, so a stopped run keeps its best."""
     changed = True
     while changed:
         changed = False
@@ -372,6 +373,7 @@ def minimise(top, judge, log):
             if judge.interesting(show_benchmark(cand)):
                 top = cand
                 changed = True
+                save(top)
                 log("dropped an attribute: %d nodes" % size(top))
                 break
         if changed:
@@ -387,6 +389,7 @@ def minimise(top, judge, log):
                     if judge.interesting(show_benchmark(cand)):
                         top = cand
                         progress = changed = True
+                        save(top)
                         log("reduced to %d nodes (%d tests)" % (size(top), judge.tests))
                         break
                 if progress:
@@ -427,10 +430,15 @@ def main(argv):
             fh.write(text)
         return 1
     before = size(top)
-    top = minimise(top, judge, log)
-    result = show_benchmark(top)
-    with open(a.output, "w", newline="") as fh:
-        fh.write(result)
+
+    def save(tree):
+        with open(a.output + ".tmp", "w", newline="") as fh:
+            fh.write(show_benchmark(tree))
+        os.replace(a.output + ".tmp", a.output)
+
+    save(top)
+    top = minimise(top, judge, log, save)
+    save(top)
     log("done: %d -> %d nodes, %d tests, written to %s" % (before, size(top), judge.tests, a.output))
     return 0
 
