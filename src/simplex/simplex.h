@@ -149,8 +149,6 @@ public:
 
 protected:
   static std::vector<std::string>* alphaVariableNames(unsigned count);
-  // Where the basis import puts non-basic `pos` given its imported status.
-  coordinate importTarget(unsigned pos, variableType type) const;
 
   bool hasFiniteLower(unsigned i) const { return !numeric_type<lowerBound>::isMinusInfinity(state.lowerBounds[i]); }
   bool hasFiniteUpper(unsigned i) const { return !numeric_type<upperBound>::isPlusInfinity(state.upperBounds[i]); }
@@ -691,35 +689,8 @@ void Simplex<C, X, U, L>::forcePivot(const std::vector<variableType>& newVariabl
   // pushing every move through the rows one variable at a time: the basic
   // values are recomputed from the rows right after anyway.
   for (auto n = nonBasicVariables.begin(); n != nonBasicVariables.end(); ++n)
-    state.current[*n] = importTarget(*n, newVariableTypes[*n]);
+    state.current[*n] = placeFor(*n, newVariableTypes[*n]);
   recomputeBasicVariables();
-}
-
-template <class C, class X, class U, class L>
-X Simplex<C, X, U, L>::importTarget(unsigned pos, variableType type) const {
-  // The statuses come from a floating-point solver whose bounds are rounded
-  // copies of ours, so a status may name a bound that does not exist here or
-  // a value outside our bounds. Non-basic variables must end within their
-  // exact bounds whatever the statuses say: the target is clamped.
-  X target = state.current[pos];  // BASIC: not brought into the basis, stays put
-  switch (type) {
-    case LOWER:
-      if (hasFiniteLower(pos)) target = lowerValue(pos);
-      break;
-    case UPPER:
-      if (hasFiniteUpper(pos)) target = upperValue(pos);
-      break;
-    case ZERO:
-      target = X();
-      break;
-    case BASIC:
-      break;
-  }
-  if (belowLower(pos, target))
-    target = lowerValue(pos);
-  else if (aboveUpper(pos, target))
-    target = upperValue(pos);
-  return target;
 }
 
 template <class C, class X, class U, class L>
