@@ -9,6 +9,8 @@ Kinds (all satisfiable by construction, declared :status sat):
   deep-let   N nested `let`, each binding a term over the previous name
   atoms      a conjunction of N/3 disjunctions of three difference atoms over
              about sqrt(N) variables, each disjunction true under a hidden model
+  atoms-conj a plain conjunction of N difference atoms with slack over about
+             sqrt(N) variables (scale without search)
   big        a conjunction of general rows (8 terms, 64-bit-sized coefficients)
              filling about MB megabytes, all true under a hidden model
   big-decoy  a first :formula of about MB megabytes, then a small last :formula
@@ -80,6 +82,17 @@ def atoms(out, n, rng):
     out.write(")\n)\n")
 
 
+def atoms_conj(out, n, rng):
+    nv = max(2, int(n ** 0.5))
+    model = [rng.randint(-1000, 1000) for _ in range(nv)]
+    header(out, "atoms_conj_%d" % n, nv)
+    out.write(":formula\n(and\n")
+    for _ in range(n):
+        i, j = rng.sample(range(nv), 2)
+        out.write("(<= (- x%d x%d) %d)\n" % (i, j, model[i] - model[j] + rng.randint(0, 50)))
+    out.write(")\n)\n")
+
+
 def general_rows(out, nbytes, rng, nv=1000):
     """General rows true under a hidden integer model, about nbytes of text."""
     model = [rng.randint(-100, 100) for _ in range(nv)]
@@ -119,7 +132,7 @@ def big_string(out, mb):
 
 def main(argv):
     ap = argparse.ArgumentParser(description="resource benchmarks for hylra")
-    ap.add_argument("kind", choices=["deep-not", "deep-and", "deep-let", "atoms", "big", "big-decoy",
+    ap.add_argument("kind", choices=["deep-not", "deep-and", "deep-let", "atoms", "atoms-conj", "big", "big-decoy",
                                      "big-string"])
     ap.add_argument("output")
     ap.add_argument("--n", type=int, default=100000, help="nesting depth or atom count")
@@ -136,6 +149,8 @@ def main(argv):
             deep_let(out, a.n)
         elif a.kind == "atoms":
             atoms(out, a.n, rng)
+        elif a.kind == "atoms-conj":
+            atoms_conj(out, a.n, rng)
         elif a.kind == "big":
             big(out, a.mb, rng)
         elif a.kind == "big-decoy":

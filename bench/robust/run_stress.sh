@@ -7,7 +7,7 @@
 # /tmp/hylra-stress) and reused.
 #
 # usage: run_stress.sh HYLRA [WORKDIR] [CASE...]
-#   cases: deep-not deep-and deep-let atoms big big-decoy big-string (default: all)
+#   cases: deep-not deep-and deep-let atoms atoms-conj big big-decoy big-string (default: all)
 # environment: STRESS_TIMEOUT CPU seconds per run (default 600), STRESS_N depth or
 #   atom count (default 100000), STRESS_MB size of the big files (default 100),
 #   STRESS_Z3=1 to run z3 on the SMT-LIB 2 conversion too (where it converts).
@@ -17,7 +17,7 @@ hylra="${1:?usage: run_stress.sh HYLRA [WORKDIR] [CASE...]}"
 work="${2:-/tmp/hylra-stress}"
 shift 2 2>/dev/null || shift $#
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(deep-not deep-and deep-let atoms big big-decoy big-string)
+[ ${#cases[@]} -eq 0 ] && cases=(deep-not deep-and deep-let atoms atoms-conj big big-decoy big-string)
 timeout_s="${STRESS_TIMEOUT:-600}"
 n="${STRESS_N:-100000}"
 mb="${STRESS_MB:-100}"
