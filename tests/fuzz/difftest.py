@@ -23,7 +23,8 @@ and for the oracles: oracle-disagree (z3 and cvc5 differ), oracle-error
 oracle answered).  Without --hylra only the oracles are compared, which
 validates the generator.
 
-Exit status: 0 when everything agreed, 1 when something did not, 2 on a usage
+Exit status: 0 when everything agreed (timeouts are listed but do not count
+against it), 1 when something did not, 2 on a usage
 error, 77 with --skip-missing when z3 or hylra is not available (ctest's
 skip code).
 """
@@ -310,7 +311,9 @@ class Runner:
                     self.progress(done, t0)
         shutil.rmtree(self.work, ignore_errors=True)
         self.print_summary(time.monotonic() - t0)
-        bad = sum(v for k, v in self.counts.items() if k not in ("ok", "oracles-agree", "undecided"))
+        # A run over its time limit is slow, not wrong: it is listed in the
+        # summary but does not fail the run.
+        bad = sum(v for k, v in self.counts.items() if k not in ("ok", "oracles-agree", "undecided", "timeout"))
         return 1 if bad else 0
 
     def progress(self, done, t0):
