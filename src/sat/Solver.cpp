@@ -52,7 +52,7 @@ Solver::~Solver() {
 }
 
 //=============================================================================
-// Problem specification
+// Building the problem: variables and clauses
 
 Var Solver::newVar(bool sign, bool dvar) {
     const Var v = nVars();

@@ -30,7 +30,7 @@ public:
     Solver(const Solver&) = delete;
     Solver& operator=(const Solver&) = delete;
 
-    // Problem specification.
+    // Building the problem: variables and clauses.
 
     // Creates the next variable with polarity sign (used in polarity_user
     // mode) and decision flag dvar.
