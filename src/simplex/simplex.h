@@ -171,6 +171,9 @@ protected:
       return !hasFiniteUpper(j) || state.current[j] < upperValue(j);
     return !hasFiniteLower(j) || lowerValue(j) < state.current[j];
   }
+  // The largest (or smallest) value the row of basic `row` can take within
+  // the bounds of its variables, into sum; false when that side is unbounded.
+  bool rowExtreme(unsigned row, bool largest, coordinate& sum) const;
   // Where adjustCurrent puts non-basic pos for the given status.
   coordinate placeFor(unsigned pos, variableType type) const;
   // row := row + factor·source, without the entry at index drop and
@@ -606,15 +609,13 @@ bool Simplex<C, X, U, L>::checkBoundsOnRow(unsigned k) {
 }
 
 template <class C, class X, class U, class L>
-bool Simplex<C, X, U, L>::cannotSatisfyLowerBound(unsigned row) const {
-  if (!hasFiniteLower(row)) return false;
-  X sum;  // the largest value the row can take
+bool Simplex<C, X, U, L>::rowExtreme(unsigned row, bool largest, X& sum) const {
   const LinearForm<C>& form = forms[row];
   for (auto it = form.begin(); it != form.end(); ++it) {
     const C& c = *it;
     if (c.isZero()) continue;
     const unsigned k = static_cast<unsigned>(it.index());
-    if (c.sign() > 0) {
+    if ((c.sign() > 0) == largest) {
       if (!hasFiniteUpper(k)) return false;
       sum += upperValue(k) * c;
     } else {
@@ -622,27 +623,21 @@ bool Simplex<C, X, U, L>::cannotSatisfyLowerBound(unsigned row) const {
       sum += lowerValue(k) * c;
     }
   }
-  return sum < lowerValue(row);
+  return true;
+}
+
+template <class C, class X, class U, class L>
+bool Simplex<C, X, U, L>::cannotSatisfyLowerBound(unsigned row) const {
+  if (!hasFiniteLower(row)) return false;
+  X sum;
+  return rowExtreme(row, true, sum) && sum < lowerValue(row);
 }
 
 template <class C, class X, class U, class L>
 bool Simplex<C, X, U, L>::cannotSatisfyUpperBound(unsigned row) const {
   if (!hasFiniteUpper(row)) return false;
-  X sum;  // the smallest value the row can take
-  const LinearForm<C>& form = forms[row];
-  for (auto it = form.begin(); it != form.end(); ++it) {
-    const C& c = *it;
-    if (c.isZero()) continue;
-    const unsigned k = static_cast<unsigned>(it.index());
-    if (c.sign() > 0) {
-      if (!hasFiniteLower(k)) return false;
-      sum += lowerValue(k) * c;
-    } else {
-      if (!hasFiniteUpper(k)) return false;
-      sum += upperValue(k) * c;
-    }
-  }
-  return upperValue(row) < sum;
+  X sum;
+  return rowExtreme(row, false, sum) && upperValue(row) < sum;
 }
 
 template <class C, class X, class U, class L>
