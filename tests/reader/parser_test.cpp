@@ -6,26 +6,15 @@
 #include <sstream>
 #include <string>
 
+#include "reader/parseTestSupport.h"
 #include "reader/readerTestSupport.h"
 #include "reader/smtlib_parser.h"
 #include "reader/stackDepth.h"
 
 namespace {
 
-std::string printed(const Formula& f) {
-  std::ostringstream o;
-  f.print(o);
-  return o.str();
-}
-
-// Parses `text` as one formula that must take the whole input.
-std::unique_ptr<Formula> formulaOf(const std::string& text) {
-  testsupport::scanText(text);
-  smtlib_parser parser;
-  std::unique_ptr<Formula> f(parser.parse_formula());
-  EXPECT_EQ(parser.get_token(), END_OF_FILE) << text;
-  return f;
-}
+using testsupport::formulaOf;
+using testsupport::printed;
 
 // Parses a whole benchmark; syntax errors end the process.
 std::unique_ptr<smtlib_parser> benchmarkOf(const std::string& text) {

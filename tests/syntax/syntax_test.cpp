@@ -11,26 +11,15 @@
 #include <string>
 #include <typeinfo>
 
+#include "reader/parseTestSupport.h"
 #include "reader/readerTestSupport.h"
 #include "reader/smtlib_parser.h"
 #include "syntax/smtlib_syntax.h"
 
 namespace {
 
-template <class Node>
-std::string printed(const Node& n) {
-  std::ostringstream o;
-  n.print(o);
-  return o.str();
-}
-
-std::unique_ptr<Formula> formulaOf(const std::string& text) {
-  testsupport::scanText(text);
-  smtlib_parser parser;
-  std::unique_ptr<Formula> f(parser.parse_formula());
-  EXPECT_EQ(parser.get_token(), END_OF_FILE) << text;
-  return f;
-}
+using testsupport::formulaOf;
+using testsupport::printed;
 
 NumericVariable* var(const char* name) { return new NumericVariable(name); }
 PropositionalVariable* prop(const char* name) { return new PropositionalVariable(name); }
