@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-apt-get install -y z3 cvc5 picosat || true   # optional oracles; tests say when one is missing
+apt-get install -y z3 cvc5 picosat valgrind || true   # optional oracles and memcheck; tests say when one is missing
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2

@@ -17,9 +17,9 @@ double elapsed(const timeval& t1, const timeval& t2) {
   return (t2.tv_sec - t1.tv_sec) + (t2.tv_usec - t1.tv_usec) * 1e-6;
 }
 
-[[noreturn]] void refuse(const std::exception& e) {
+[[noreturn]] void refuse(const std::string& reason) {
   std::cout.flush();
-  std::cerr << "error: " << e.what() << std::endl;
+  std::cerr << "error: " << reason << std::endl;
   std::exit(1);
 }
 
@@ -46,13 +46,17 @@ void runDecisionPhase(const smtlib_parser& parser, double& compile_time, double&
   FormulaCompiler solver;
   Environment env;
   vec<Lit> booleanAssumptions;
+  // The process ends outside the handler: an exception still being handled
+  // at exit is never freed.
+  std::string refusal;
   try {
     compileBenchmark(parser, solver, env, booleanAssumptions);
   } catch (const NonlinearProduct& e) {
-    refuse(e);
+    refusal = e.what();
   } catch (const DivisionByZero& e) {
-    refuse(e);
+    refusal = e.what();
   }
+  if (!refusal.empty()) refuse(refusal);
   gettimeofday(&t2, nullptr);
   compile_time += elapsed(t1, t2);
 

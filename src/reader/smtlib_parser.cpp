@@ -169,6 +169,7 @@ Formula* smtlib_parser::parse_formula_operator()
     Formula* f = parse_formula();
     if (!f) parse_error("not: missing closing parenthesis");
     Not* result = new Not(f);
+    Held<Formula> keep(pendingFormulas, result);
     expect(RPAREN, "not: missing closing parenthesis");
     return result;
   }
@@ -178,6 +179,7 @@ Formula* smtlib_parser::parse_formula_operator()
     if (!premise) parse_error("implies: missing first formula");
     Or* result = new Or;
     result->addFormulaWithoutLooking(new Not(premise));
+    Held<Formula> keep(pendingFormulas, result);
     Formula* conclusion = parse_formula();
     if (!conclusion) parse_error("implies: missing second formula");
     result->addFormulaWithoutLooking(conclusion);
@@ -188,11 +190,14 @@ Formula* smtlib_parser::parse_formula_operator()
     next_token();
     Formula* condition = parse_formula();
     if (!condition) parse_error("if_then_else: missing condition");
+    Held<Formula> keepCondition(pendingFormulas, condition);
     Formula* then = parse_formula();
     if (!then) parse_error("if_then_else: missing 'then' subformula");
+    Held<Formula> keepThen(pendingFormulas, then);
     Formula* otherwise = parse_formula();
     if (!otherwise) parse_error("if_then_else: missing 'else' subformula");
     FormulaIfThenElse* result = new FormulaIfThenElse(condition, then, otherwise);
+    Held<Formula> keep(pendingFormulas, result);
     expect(RPAREN, "if_then_else: missing 'else' subformula");
     return result;
   }
@@ -204,10 +209,12 @@ Formula* smtlib_parser::parse_formula_operator()
     next_token();
     Formula* binding = parse_formula();
     if (!binding) parse_error("flet: missing bound formula");
+    Held<Formula> keepBinding(pendingFormulas, binding);
     expect(RPAREN, "flet: missing closing parenthesis before subformula");
     Formula* body = parse_formula();
     if (!body) parse_error("flet: missing subformula");
     FLet* result = new FLet(std::move(name), binding, body);
+    Held<Formula> keep(pendingFormulas, result);
     expect(RPAREN, "flet: missing closing parenthesis after subformula");
     return result;
   }
@@ -219,16 +226,19 @@ Formula* smtlib_parser::parse_formula_operator()
     next_token();
     Expression* binding = parse_expression();
     if (!binding) parse_error("let: missing bound expression");
+    Held<Expression> keepBinding(pendingExpressions, binding);
     expect(RPAREN, "let: missing closing parenthesis before subformula");
     Formula* body = parse_formula();
     if (!body) parse_error("let: missing subformula");
     ExprLet* result = new ExprLet(std::move(name), binding, body);
+    Held<Formula> keep(pendingFormulas, result);
     expect(RPAREN, "let: missing closing parenthesis after subformula");
     return result;
   }
   case EQUAL: {
     next_token();
     Equality* result = new Equality;
+    Held<Formula> keep(pendingFormulas, result);
     parse_expression_list(*result);
     expect(RPAREN, "equal: missing closing parenthesis");
     return result;
@@ -236,6 +246,7 @@ Formula* smtlib_parser::parse_formula_operator()
   case DISTINCT: {
     next_token();
     PairwiseDistinct* result = new PairwiseDistinct;
+    Held<Formula> keep(pendingFormulas, result);
     parse_expression_list(*result);
     expect(RPAREN, "distinct: missing closing parenthesis");
     return result;
@@ -266,6 +277,7 @@ std::size_t smtlib_parser::gather_formulas(bool operandsOfConjunction)
 ManySubFormulas* smtlib_parser::parse_compound_formula(ManySubFormulas* f)
 {
   next_token();
+  Held<Formula> keep(pendingFormulas, f);
   const std::size_t mark = gather_formulas(dynamic_cast<And*>(f) != nullptr);
   f->subFormulas.reserve(f->subFormulas.size() + (pendingFormulas.size() - mark));
   for (std::size_t i = mark; i < pendingFormulas.size(); ++i) f->addFormula(pendingFormulas[i]);
@@ -278,10 +290,11 @@ ManySubFormulas* smtlib_parser::parse_compound_formula(ManySubFormulas* f)
 And* smtlib_parser::parse_nested_conjunction()
 {
   next_token();
-  And* result = new And;
   const std::size_t mark = gather_formulas(true);
+  And* result = new And;
   result->subFormulas.assign(pendingFormulas.begin() + mark, pendingFormulas.end());
   pendingFormulas.resize(mark);
+  Held<Formula> keep(pendingFormulas, result);
   expect(RPAREN, "expecting formula in list of formulas");
   return result;
 }
@@ -291,9 +304,11 @@ Comparison* smtlib_parser::parse_comparison(Comparison::ComparisonType kind)
   next_token();
   Expression* left = parse_expression();
   if (!left) parse_error("comparison: missing first expression");
+  Held<Expression> keepLeft(pendingExpressions, left);
   Expression* right = parse_expression();
   if (!right) parse_error("comparison: missing second expression");
   Comparison* result = new Comparison(left, kind, right);
+  Held<Formula> keep(pendingFormulas, result);
   expect(RPAREN, "comparison: missing closing parenthesis");
   return result;
 }
@@ -328,6 +343,7 @@ Expression* smtlib_parser::parse_expression()
     if (stack.exhausted()) parse_error("nesting too deep");
     next_token();
     Expression* result = parse_expression_operator();
+    Held<Expression> keep(pendingExpressions, result);
     expect(RPAREN, "expression: missing closing parenthesis");
     return result;
   }
@@ -343,6 +359,7 @@ Expression* smtlib_parser::parse_expression_operator()
   case PLUS: {
     next_token();
     Sum* result = new Sum;
+    Held<Expression> keep(pendingExpressions, result);
     parse_expression_list(*result);
     return result;
   }
@@ -353,6 +370,7 @@ Expression* smtlib_parser::parse_expression_operator()
     if (!first) parse_error("minus: missing first expression");
     Sum* result = new Sum;
     result->addExpression(first);
+    Held<Expression> keep(pendingExpressions, result);
     const std::size_t mark = pendingExpressions.size();
     while (Expression* e = parse_expression()) pendingExpressions.push_back(e);
     result->expressions.reserve(1 + (pendingExpressions.size() - mark));
@@ -364,6 +382,7 @@ Expression* smtlib_parser::parse_expression_operator()
   case MULTIPLY: {
     next_token();
     Product* result = new Product;
+    Held<Expression> keep(pendingExpressions, result);
     parse_expression_list(*result);
     return result;
   }
@@ -371,6 +390,7 @@ Expression* smtlib_parser::parse_expression_operator()
     next_token();
     Expression* numerator = parse_expression();
     if (!numerator) parse_error("division: missing numerator");
+    Held<Expression> keepNumerator(pendingExpressions, numerator);
     Expression* denominator = parse_expression();
     if (!denominator) parse_error("division: missing denominator");
     return new Quotient(numerator, denominator);
@@ -379,8 +399,10 @@ Expression* smtlib_parser::parse_expression_operator()
     next_token();
     Formula* condition = parse_formula();
     if (!condition) parse_error("ite: missing condition");
+    Held<Formula> keepCondition(pendingFormulas, condition);
     Expression* then = parse_expression();
     if (!then) parse_error("ite: missing 'then' expression");
+    Held<Expression> keepThen(pendingExpressions, then);
     Expression* otherwise = parse_expression();
     if (!otherwise) parse_error("ite: missing 'else' expression");
     return new ExpressionIfThenElse(condition, then, otherwise);

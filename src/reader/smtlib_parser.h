@@ -58,9 +58,26 @@ private:
   void expect(token t, const char* message);
   std::string identifier_text() const;
 
+  // Keeps a node reachable from the parser while the rest of its production
+  // is read. A syntax error ends the process from deep inside the descent,
+  // and a node then held only by a local variable would count as leaked.
+  template <class T>
+  class Held {
+  public:
+    Held(std::vector<T*>& stack0, T* node) : stack(stack0) { stack.push_back(node); }
+    ~Held() { stack.pop_back(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+  private:
+    std::vector<T*>& stack;
+  };
+
   StackDepth stack;  // of the constructing thread: refuses nesting deeper than it can take
-  std::vector<Formula*> pendingFormulas;        // elements of the lists being read,
-  std::vector<Expression*> pendingExpressions;  // innermost last
+  // Elements of the lists being read and the operands of unfinished nodes
+  // (see Held), innermost last.
+  std::vector<Formula*> pendingFormulas;
+  std::vector<Expression*> pendingExpressions;
   bool operandOfConjunction = false;  // the formula being read is an operand of an And
 };
 
