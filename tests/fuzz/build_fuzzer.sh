@@ -16,6 +16,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${BUILD:-$root/build-robust-fuzz}"
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac  # the run changes folder
 benchmarks="${HYLRA_BENCHMARKS:-$root/../shared/benchmarks}"
 seconds="${1:-0}"
 jobs="${2:-1}"

@@ -102,6 +102,7 @@ def main():
         runs.append((os.path.basename(f), [f], 1, []))
     if a.corpus:
         quick = quick_corpus(a.hylra, a.corpus, a.quick)
+        print(f"memcheck: {len(quick)} quick benchmarks of the collection")
         for i in range(0, len(quick), a.batch):
             batch = quick[i:i + a.batch]
             label = "corpus " + ", ".join(os.path.relpath(p, a.corpus) for p, _ in batch)
