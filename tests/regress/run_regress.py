@@ -8,11 +8,13 @@ standard output made only of the lines a run writes.
   run_regress.py refused HYLRA FILE...     benchmarks outside linear arithmetic
   run_regress.py mismatch HYLRA FILE...    benchmarks declaring the wrong status
   run_regress.py corpus HYLRA BENCHMARKS KNOWN_SLOW
+  run_regress.py quick HYLRA BENCHMARKS SECONDS   the benchmarks solved within SECONDS
 """
 import csv
 import os
 import re
 import resource
+import signal
 import subprocess
 import sys
 import time
@@ -170,10 +172,46 @@ def corpus(hylra, benchmarks, known_slow_file):
     return failures
 
 
+def quick_corpus(hylra, benchmarks, seconds):
+    """Every accepted benchmark with a known answer (declared, or cvc4's) that
+    hylra finishes within `seconds` of processor time must give that answer,
+    exit 0 and write nothing on standard error (where a sanitizer reports).
+    Runs stopped by the limit are counted, not failed: this mode is for
+    instrumented builds, several times slower than the optimised one."""
+    with open(os.path.join(benchmarks, "MANIFEST.tsv"), newline="") as f:
+        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["accepted"] == "yes"]
+    failures = ran = stopped = 0
+    for r in rows:
+        want = r["declared_status"] if r["declared_status"] in ("sat", "unsat") else r["cvc4_answer"]
+        if want not in ("sat", "unsat"):
+            continue
+        try:
+            p = run(hylra, [os.path.join(benchmarks, r["path"])], 20 * seconds, seconds)
+        except subprocess.TimeoutExpired:  # wall-clock backstop on a loaded machine
+            stopped += 1
+            continue
+        if p.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
+            stopped += 1
+            continue
+        ran += 1
+        problems = check_output(p.stdout, [want], echo_allowed=True)
+        if p.returncode != 0:
+            problems.append(f"exit status {p.returncode}")
+        if p.stderr:
+            problems.append(f"standard error: {p.stderr.strip()[:300]!r}")
+        if problems:
+            failures += 1
+            print(f"FAIL {r['path']}: {'; '.join(problems)}")
+    print(f"quick corpus: {ran} benchmarks checked, {failures} failed, {stopped} stopped at {seconds} s")
+    return failures
+
+
 def main(argv):
     mode, hylra, args = argv[1], argv[2], argv[3:]
     if mode == "corpus":
         return 1 if corpus(hylra, args[0], args[1]) else 0
+    if mode == "quick":
+        return 1 if quick_corpus(hylra, args[0], int(args[1])) else 0
     problems = []
     if mode == "case":
         for f in args:
