@@ -67,4 +67,10 @@ int smtlib_lex();
 // Discards any buffered input and reads `file` from its beginning.
 void smtlib_restart(FILE* file);
 
+// Puts every string rule back in force: the scanner drops one for the rest
+// of an input once it knows that no string of that kind can start there.
+// The end of the input does this too; call it when a new input replaces one
+// that was not read to its end.
+void smtlib_reset_strings();
+
 #endif

@@ -52,6 +52,7 @@ std::string smtlib_parser::identifier_text() const { return std::string(smtlib_t
 
 void smtlib_parser::parse_benchmark()
 {
+  smtlib_reset_strings();
   expect(LPAREN, "benchmark: opening parenthesis");
   expect(BENCHMARK, "benchmark: missing 'benchmark'");
   expect(IDENTIFIER, "benchmark: missing name");

@@ -87,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         // An unclosed opener is an uncovered character; scanning goes on.
         LexCase{"\"unclosed x", "identifier[unclosed] identifier[x]", "\"", 1},
         LexCase{"{ open (", "identifier[open] (", "{", 1},
+        // Once an opener has no partner left, later openers of that kind
+        // have none either; the other kind of string still scans.
+        LexCase{"{ a { b \"s\" \" c", "identifier[a] identifier[b] <string> identifier[c]", "{{\"", 1},
+        LexCase{"\" { a } \"", "<string>", "", 1},
+        LexCase{"{ x { y } z {", "<string> identifier[z]", "{", 1},
         // Comments are not recognised: ';' is echoed and the words scanned.
         LexCase{"; a comment\n(", "identifier[a] identifier[comment] (", ";", 2},
         LexCase{"a\r\nb\r\n", "identifier[a] identifier[b]", "\r\r", 3},
@@ -110,6 +115,32 @@ TEST(Lexer, LexemeOfLongTokensIsKeptWhole) {
   ASSERT_EQ(smtlib_lex(), IDENTIFIER);
   EXPECT_EQ(std::string(smtlib_text), "x");
   EXPECT_EQ(smtlib_lex(), END_OF_FILE);
+}
+
+TEST(Lexer, ManyUnclosedOpenersScanInLinearTime) {
+  // Each opener once scanned the whole rest of the input for its partner:
+  // a million of them took about an hour, beyond the test time limit.
+  const std::string braces(1000000, '{');
+  testsupport::scanText(braces + "x");
+  ASSERT_EQ(smtlib_lex(), IDENTIFIER);
+  EXPECT_STREQ(smtlib_text, "x");
+  EXPECT_EQ(smtlib_lex(), END_OF_FILE);
+}
+
+TEST(Lexer, StringsScanAgainInTheNextFile) {
+  testsupport::scanText("{ unclosed");
+  EXPECT_EQ(smtlib_lex(), IDENTIFIER);
+  EXPECT_EQ(smtlib_lex(), END_OF_FILE);
+
+  // Only smtlib_in changes, as between two benchmark files.
+  FILE* next = std::tmpfile();
+  ASSERT_NE(next, nullptr);
+  std::fputs("{ closed }", next);
+  std::rewind(next);
+  smtlib_in = next;
+  EXPECT_EQ(smtlib_lex(), STRING);
+  EXPECT_EQ(smtlib_lex(), END_OF_FILE);
+  std::fclose(next);
 }
 
 TEST(Lexer, EndOfInputRepeatsUntilTheNextFileIsSet) {

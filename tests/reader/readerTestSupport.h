@@ -83,6 +83,7 @@ inline void scanText(const std::string& text) {
   std::rewind(current);
   smtlib_in = current;
   smtlib_restart(current);
+  smtlib_reset_strings();
   smtlib_lineno = 1;
 }
 
