@@ -127,17 +127,23 @@ TEST(Lexer, ManyUnclosedOpenersScanInLinearTime) {
   EXPECT_EQ(smtlib_lex(), END_OF_FILE);
 }
 
+// Points smtlib_in at a new temporary file holding `text` and changes
+// nothing else, as the program does between two benchmark files.
+FILE* switchToNextFile(const char* text) {
+  FILE* next = std::tmpfile();
+  if (!next) std::abort();
+  std::fputs(text, next);
+  std::rewind(next);
+  smtlib_in = next;
+  return next;
+}
+
 TEST(Lexer, StringsScanAgainInTheNextFile) {
   testsupport::scanText("{ unclosed");
   EXPECT_EQ(smtlib_lex(), IDENTIFIER);
   EXPECT_EQ(smtlib_lex(), END_OF_FILE);
 
-  // Only smtlib_in changes, as between two benchmark files.
-  FILE* next = std::tmpfile();
-  ASSERT_NE(next, nullptr);
-  std::fputs("{ closed }", next);
-  std::rewind(next);
-  smtlib_in = next;
+  FILE* next = switchToNextFile("{ closed }");
   EXPECT_EQ(smtlib_lex(), STRING);
   EXPECT_EQ(smtlib_lex(), END_OF_FILE);
   std::fclose(next);
@@ -149,12 +155,7 @@ TEST(Lexer, EndOfInputRepeatsUntilTheNextFileIsSet) {
   EXPECT_EQ(smtlib_lex(), END_OF_FILE);
   EXPECT_EQ(smtlib_lex(), END_OF_FILE);
 
-  // Only smtlib_in changes, as between two benchmark files.
-  FILE* next = std::tmpfile();
-  ASSERT_NE(next, nullptr);
-  std::fputs("second (", next);
-  std::rewind(next);
-  smtlib_in = next;
+  FILE* next = switchToNextFile("second (");
   ASSERT_EQ(smtlib_lex(), IDENTIFIER);
   EXPECT_STREQ(smtlib_text, "second");
   EXPECT_EQ(smtlib_lex(), LPAREN);
