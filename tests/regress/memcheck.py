@@ -14,7 +14,6 @@ Exit status: 0 when every run passed, 1 otherwise, 77 when valgrind is
 missing (ctest's skip code).
 """
 import argparse
-import csv
 import glob
 import os
 import re
@@ -26,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_regress import declared_status  # noqa: E402
+from run_regress import declared_status, known_answers  # noqa: E402
 
 VERDICT = re.compile(r"^VERDICT: (sat|unsat)$", re.M)
 
@@ -61,14 +60,9 @@ def memcheck(hylra, suppressions, files, expected_exit, verdicts, cpu_limit=600)
 def quick_corpus(hylra, benchmarks, seconds):
     """(path, expected verdict) of the accepted benchmarks hylra solves natively
     within `seconds` of processor time."""
-    with open(os.path.join(benchmarks, "MANIFEST.tsv"), newline="") as f:
-        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["accepted"] == "yes"]
     quick = []
-    for r in rows:
-        want = r["declared_status"] if r["declared_status"] in ("sat", "unsat") else r["cvc4_answer"]
-        if want not in ("sat", "unsat"):
-            continue
-        path = os.path.join(benchmarks, r["path"])
+    for relative, want in known_answers(benchmarks):
+        path = os.path.join(benchmarks, relative)
         start = resource.getrusage(resource.RUSAGE_CHILDREN).ru_utime
         p = subprocess.run([hylra, path], capture_output=True, text=True, errors="replace",
                            preexec_fn=cpu_limited(max(1, int(seconds) + 1)))

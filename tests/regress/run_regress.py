@@ -172,21 +172,29 @@ def corpus(hylra, benchmarks, known_slow_file):
     return failures
 
 
+def known_answers(benchmarks):
+    """(path relative to the collection, answer) of every accepted benchmark
+    whose answer is known: the declared status, or else cvc4's."""
+    with open(os.path.join(benchmarks, "MANIFEST.tsv"), newline="") as f:
+        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["accepted"] == "yes"]
+    answers = []
+    for r in rows:
+        want = r["declared_status"] if r["declared_status"] in ("sat", "unsat") else r["cvc4_answer"]
+        if want in ("sat", "unsat"):
+            answers.append((r["path"], want))
+    return answers
+
+
 def quick_corpus(hylra, benchmarks, seconds):
     """Every accepted benchmark with a known answer (declared, or cvc4's) that
     hylra finishes within `seconds` of processor time must give that answer,
     exit 0 and write nothing on standard error (where a sanitizer reports).
     Runs stopped by the limit are counted, not failed: this mode is for
     instrumented builds, several times slower than the optimised one."""
-    with open(os.path.join(benchmarks, "MANIFEST.tsv"), newline="") as f:
-        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["accepted"] == "yes"]
     failures = ran = stopped = 0
-    for r in rows:
-        want = r["declared_status"] if r["declared_status"] in ("sat", "unsat") else r["cvc4_answer"]
-        if want not in ("sat", "unsat"):
-            continue
+    for path, want in known_answers(benchmarks):
         try:
-            p = run(hylra, [os.path.join(benchmarks, r["path"])], 20 * seconds, seconds)
+            p = run(hylra, [os.path.join(benchmarks, path)], 20 * seconds, seconds)
         except subprocess.TimeoutExpired:  # wall-clock backstop on a loaded machine
             stopped += 1
             continue
@@ -201,7 +209,7 @@ def quick_corpus(hylra, benchmarks, seconds):
             problems.append(f"standard error: {p.stderr.strip()[:300]!r}")
         if problems:
             failures += 1
-            print(f"FAIL {r['path']}: {'; '.join(problems)}")
+            print(f"FAIL {path}: {'; '.join(problems)}")
     print(f"quick corpus: {ran} benchmarks checked, {failures} failed, {stopped} stopped at {seconds} s")
     return failures
 
