@@ -20,7 +20,10 @@ void lboolAssignment::assign(Lit x) {
   contents[v] = newVal;
 }
 
-FormulaCompiler::FormulaCompiler() : propVars(&solver) {
+FormulaCompiler::FormulaCompiler() : FormulaCompiler(std::make_unique<Solver>()) {}
+
+FormulaCompiler::FormulaCompiler(std::unique_ptr<Solver> sat)
+    : ownedSolver(std::move(sat)), solver(*ownedSolver), propVars(&solver) {
   trueVarLit = getPropLit(Proposition("$true", false));
   vec<Lit> unit;
   unit.push(trueVarLit);

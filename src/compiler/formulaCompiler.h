@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <exception>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "compiler/autoMapper.h"
 #include "compiler/proposition.h"
 #include "linear/linearForm.h"
+#include "numbers/numerics.h"
 #include "sat/Solver.h"
 
 typedef AffineForm<FastRational, FastRational> CompiledExpression;
@@ -52,7 +55,10 @@ private:
 
 class FormulaCompiler {
 public:
+  // Compiles into a plain CDCL solver, or into the given one (a solver with a
+  // theory attached through its hooks).
   FormulaCompiler();
+  explicit FormulaCompiler(std::unique_ptr<Solver> sat);
   FormulaCompiler(const FormulaCompiler&) = delete;
   FormulaCompiler& operator=(const FormulaCompiler&) = delete;
 
@@ -80,8 +86,13 @@ public:
   void genTrivialTheoryPropagation();
 
   // The SMT loop: true when the clauses and the assumptions have a model whose
-  // linear atoms hold together over the rationals.
+  // linear atoms hold together over the rationals. Progress lines and the
+  // stage times go to progress.
   bool solve(vec<Lit>& assumptions);
+  bool solve(vec<Lit>& assumptions, std::ostream& progress);
+  // After solve() returned true: the value of every numeric variable in the
+  // accepted simplex model (index as in numVarNames()).
+  const std::vector<coordinateQ>& numericModel() const { return lastNumericModel; }
 
   // Every clause added from now on is also appended, in the order written, to
   // *log (nullptr stops the recording); lets tests read the exact clause set.
@@ -103,10 +114,12 @@ private:
   void verifyConflict(const Simplex& simplex, const std::vector<std::string>& simplexVarNames,
                       const std::vector<Lit>& lowerBoundProps, const std::vector<Lit>& upperBoundProps) const;
 
-  Solver solver;
+  std::unique_ptr<Solver> ownedSolver;
+  Solver& solver;
   AutoIncMapper<std::string, unsigned> numVars;
   SolverVarMapper<Proposition> propVars;
   Lit trueVarLit;
   AutoIncMapper<HashedLinearForm<FastInteger>, unsigned> forms;
   std::vector<std::vector<Lit>>* clauseLog = nullptr;
+  std::vector<coordinateQ> lastNumericModel;
 };

@@ -118,7 +118,9 @@ void FormulaCompiler::verifyTheoryModel(const Simplex& simplex) const {
   }
 }
 
-bool FormulaCompiler::solve(vec<Lit>& assumptions) {
+bool FormulaCompiler::solve(vec<Lit>& assumptions) { return solve(assumptions, std::cout); }
+
+bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
   timeval t1, t2;
 
   gettimeofday(&t1, nullptr);
@@ -152,7 +154,7 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions) {
   bool solution;
 
   for (;;) {
-    std::cout << "SMT loop" << std::endl;
+    progress << "SMT loop" << std::endl;
     lowerBoundProps.assign(m, lit_Undef);
     upperBoundProps.assign(m, lit_Undef);
 
@@ -163,7 +165,7 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions) {
     }
     gettimeofday(&t2, nullptr);
     sat_time += elapsed(t1, t2);
-    std::cout << "starting simplex" << std::endl;
+    progress << "starting simplex" << std::endl;
 
     gettimeofday(&t1, nullptr);
     simplex.setInternalState(resetState);
@@ -197,10 +199,12 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions) {
     const bool ret = simplex.check();
     gettimeofday(&t2, nullptr);
     simplex_solve_time += elapsed(t1, t2);
-    simplex.printStatistics(std::cout);
+    simplex.printStatistics(progress);
 
     if (ret) {
       verifyTheoryModel(simplex);
+      lastNumericModel.clear();
+      for (unsigned i = 0; i < n; ++i) lastNumericModel.push_back(simplex.getCurrent(i));
       solution = true;
       break;
     }
@@ -242,11 +246,11 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions) {
       clause.push(a == l_True ? ~Lit(i) : Lit(i));
     }
     verifyConflict(simplex, simplexVarNames, lowerBoundProps, upperBoundProps);
-    std::cout << "clause size: " << clause.size() << std::endl;
+    progress << "clause size: " << clause.size() << std::endl;
     addClause(clause);
   }
 
-  std::cout << "gen_theory: " << gen_theory_time << " sat: " << sat_time << " simplex_setup: " << simplex_setup_time
+  progress << "gen_theory: " << gen_theory_time << " sat: " << sat_time << " simplex_setup: " << simplex_setup_time
             << " simplex_init: " << simplex_init_time << " simplex_solve: " << simplex_solve_time << std::endl;
   return solution;
 }

@@ -1,0 +1,117 @@
+// The two engines behind one interface: compiling through the shared formula
+// compiler, deciding with the online theory solver or hylra's offline loop,
+// and turning the symbolic model (values with an infinitesimal part) into
+// exact rationals that satisfy every decided atom.
+#include "engine/smtEngine.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+[[noreturn]] void engineInternalError(const std::string& what) {
+  std::cout.flush();
+  std::cerr << "internal error: " << what << std::endl;
+  std::abort();
+}
+
+}  // namespace
+
+SmtEngine::SmtEngine(EngineKind kind) : engineKind(kind), formulaCompiler(std::make_unique<FormulaCompiler>()) {}
+
+SmtEngine::~SmtEngine() = default;
+
+void SmtEngine::setRandomSeed(unsigned) {}
+
+Answer SmtEngine::check(const std::vector<Lit>& assumptions) {
+  const auto start = std::chrono::steady_clock::now();
+  ++checks;
+  realModel.clear();
+  boolModel.clear();
+  failedAssumptions.clear();
+  unknownReason.clear();
+
+  vec<Lit> assumps;
+  for (Lit a : assumptions) assumps.push(a);
+  std::ostream silent(nullptr);
+  const bool sat = formulaCompiler->solve(assumps, silent);
+  Answer answer;
+  if (sat) {
+    const Solver& solver = formulaCompiler->getSolver();
+    for (int i = 0; i < solver.nVars(); ++i) boolModel.push_back(solver.modelValue(Lit(i)));
+    concretiseModel(formulaCompiler->numericModel());
+    answer = Answer::Sat;
+  } else {
+    const vec<Lit>& conflict = formulaCompiler->getSolver().conflict;
+    for (int i = 0; i < conflict.size(); ++i) failedAssumptions.push_back(~conflict[i]);
+    answer = Answer::Unsat;
+  }
+  checkTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return answer;
+}
+
+bool SmtEngine::boolValue(Lit p) const {
+  const Var v = var(p);
+  if (v < 0 || static_cast<size_t>(v) >= boolModel.size()) return false;
+  const lbool b = boolModel[v] ^ sign(p);
+  return b == l_True;
+}
+
+FastRational SmtEngine::realValue(unsigned i) const { return i < realModel.size() ? realModel[i] : FastRational(0); }
+
+void SmtEngine::concretiseModel(const std::vector<coordinateQ>& values) {
+  // Every decided atom f op c holds for the symbolic values v = a + b·eps with
+  // eps infinitesimal. f(v) = A + B·eps; for a real eps it keeps holding while
+  // eps stays below (c - A) / B where the two parts pull apart. Take the least
+  // such limit (and at most 1).
+  const std::vector<Proposition>& props = formulaCompiler->propMeanings();
+  FastRational delta(1);
+  auto formValue = [&](const LinearConstraint& ct) {
+    coordinateQ value;
+    for (auto it = ct.linearPart().begin(); it != ct.linearPart().end(); ++it)
+      if (it.index() < values.size()) value += FastRational(*it) * values[it.index()];
+    return value;
+  };
+  for (size_t i = 0; i < props.size(); ++i) {
+    if (props[i].getKind() != Proposition::LINEAR) continue;
+    if (i >= boolModel.size() || boolModel[i] == l_Undef) continue;
+    const coordinateQ value = formValue(props[i].getLinearConstraint());
+    const FastRational& c = props[i].getLinearConstraint().rhsPart();
+    const FastRational& a = value.standardValue;
+    const FastRational& b = value.epsilonCoefficient;
+    if (b.isZero()) continue;
+    // The slack c - a shrinks by b·eps (upper side) or grows (lower side);
+    // only a slack that the infinitesimal eats into limits eps.
+    const FastRational gap = c - a;
+    if (!gap.isZero() && gap.sign() == b.sign()) {
+      const FastRational limit = gap / b;
+      if (limit < delta) delta = limit;
+    }
+  }
+  // Half the limit keeps strict atoms strict.
+  delta /= FastRational(2);
+  realModel.clear();
+  for (const coordinateQ& v : values) realModel.push_back(v.standardValue + v.epsilonCoefficient * delta);
+
+  // The rational model must satisfy every decided atom exactly.
+  for (size_t i = 0; i < props.size(); ++i) {
+    if (props[i].getKind() != Proposition::LINEAR) continue;
+    if (i >= boolModel.size() || boolModel[i] == l_Undef) continue;
+    const LinearConstraint& ct = props[i].getLinearConstraint();
+    FastRational f(0);
+    for (auto it = ct.linearPart().begin(); it != ct.linearPart().end(); ++it)
+      if (it.index() < realModel.size()) f += FastRational(*it) * realModel[it.index()];
+    const bool isTrue = boolModel[i] == l_True;
+    const bool le = ct.getComparator() == LESS_OR_EQUAL;
+    const bool holds = le ? (isTrue ? f <= ct.rhsPart() : f > ct.rhsPart())
+                          : (isTrue ? f >= ct.rhsPart() : f < ct.rhsPart());
+    if (!holds) engineInternalError("the rational model violates atom #" + std::to_string(i));
+  }
+}
+
+void SmtEngine::printStatistics(std::ostream& out) const {
+  const Solver& s = formulaCompiler->getSolver();
+  out << " :checks " << checks << "\n :conflicts " << s.conflicts << "\n :decisions " << s.decisions
+      << "\n :propagations " << s.propagations << "\n :check-time " << checkTime << "\n";
+}
