@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "theory/onlineSolver.h"
+
 namespace {
 
 [[noreturn]] void engineInternalError(const std::string& what) {
@@ -18,7 +20,26 @@ namespace {
 
 }  // namespace
 
-SmtEngine::SmtEngine(EngineKind kind) : engineKind(kind), formulaCompiler(std::make_unique<FormulaCompiler>()) {}
+SmtEngine::SmtEngine(EngineKind kind) : engineKind(kind) {
+  if (kind == EngineKind::Online) {
+    auto solver = std::make_unique<OnlineSolver>();
+    online = solver.get();
+    formulaCompiler = std::make_unique<FormulaCompiler>(std::move(solver));
+  } else {
+    formulaCompiler = std::make_unique<FormulaCompiler>();
+  }
+}
+
+void SmtEngine::registerNewAtoms() {
+  const std::vector<Proposition>& props = formulaCompiler->propMeanings();
+  for (; registeredProps < props.size(); ++registeredProps) {
+    const Proposition& prop = props[registeredProps];
+    if (prop.getKind() != Proposition::LINEAR) continue;
+    const LinearConstraint& ct = prop.getLinearConstraint();
+    online->registerAtom(static_cast<Var>(registeredProps), ct.linearPart(), ct.getComparator() == LESS_OR_EQUAL,
+                         ct.rhsPart());
+  }
+}
 
 SmtEngine::~SmtEngine() = default;
 
@@ -34,13 +55,34 @@ Answer SmtEngine::check(const std::vector<Lit>& assumptions) {
 
   vec<Lit> assumps;
   for (Lit a : assumptions) assumps.push(a);
-  std::ostream silent(nullptr);
-  const bool sat = formulaCompiler->solve(assumps, silent);
+  bool sat;
+  if (online) {
+    registerNewAtoms();
+    if (timeLimit > 0)
+      online->setDeadline(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(timeLimit)));
+    else
+      online->clearDeadline();
+    sat = online->solve(assumps);
+  } else {
+    std::ostream silent(nullptr);
+    sat = formulaCompiler->solve(assumps, silent);
+  }
   Answer answer;
-  if (sat) {
+  if (online && online->interrupted()) {
+    unknownReason = "timeout";
+    answer = Answer::Unknown;
+  } else if (sat) {
     const Solver& solver = formulaCompiler->getSolver();
     for (int i = 0; i < solver.nVars(); ++i) boolModel.push_back(solver.modelValue(Lit(i)));
-    concretiseModel(formulaCompiler->numericModel());
+    if (online) {
+      std::vector<coordinateQ> values;
+      const unsigned n = static_cast<unsigned>(formulaCompiler->numVarNames().size());
+      for (unsigned i = 0; i < n; ++i) values.push_back(online->theory().numericValue(i));
+      concretiseModel(values);
+    } else {
+      concretiseModel(formulaCompiler->numericModel());
+    }
     answer = Answer::Sat;
   } else {
     const vec<Lit>& conflict = formulaCompiler->getSolver().conflict;
@@ -114,4 +156,10 @@ void SmtEngine::printStatistics(std::ostream& out) const {
   const Solver& s = formulaCompiler->getSolver();
   out << " :checks " << checks << "\n :conflicts " << s.conflicts << "\n :decisions " << s.decisions
       << "\n :propagations " << s.propagations << "\n :check-time " << checkTime << "\n";
+  if (online) {
+    const SimplexTheory::Statistics& t = online->theory().statistics();
+    out << " :simplex-checks " << t.checks << "\n :pivots " << t.pivots << "\n :theory-conflicts "
+        << t.conflicts + t.boundConflicts << "\n :theory-propagations " << online->theoryPropagations()
+        << "\n :bland-switches " << t.blandSwitches << "\n";
+  }
 }

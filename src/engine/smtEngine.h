@@ -66,6 +66,8 @@ public:
   void printStatistics(std::ostream& out) const;
 
 private:
+  // Hands the atoms compiled since the last check to the online theory.
+  void registerNewAtoms();
   // Fixes the infinitesimal of the last theory model and stores the rational
   // values of the numeric variables; checks every decided atom exactly.
   void concretiseModel(const std::vector<coordinateQ>& values);
@@ -78,6 +80,7 @@ private:
   std::vector<lbool> boolModel;
   std::vector<Lit> failedAssumptions;
   std::string unknownReason;
+  size_t registeredProps = 0;  // propositions already known to the online theory
   unsigned checks = 0;
   double checkTime = 0;
 };

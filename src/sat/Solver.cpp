@@ -2,6 +2,7 @@
 // propagation, conflict analysis, search and restarts.
 #include "sat/Solver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cinttypes>
@@ -44,9 +45,15 @@ Solver::Solver()
       order_heap(VarOrderLt(activity)),
       random_seed(91648253),
       progress_estimate(0),
-      remove_satisfied(true) {}
+      remove_satisfied(true) {
+    vec<Lit> none;
+    lazyReasonMark = Clause_new(none, false);
+}
 
 Solver::~Solver() {
+    for (int i = 0; i < lazyReasonOwned.size(); i++)
+        if (lazyReasonOwned[i]) Clause_free(reason[i]);
+    Clause_free(lazyReasonMark);
     for (int i = 0; i < learnts.size(); i++) Clause_free(learnts[i]);
     for (int i = 0; i < clauses.size(); i++) Clause_free(clauses[i]);
 }
@@ -59,6 +66,7 @@ Var Solver::newVar(bool sign, bool dvar) {
     watches.push();  // for the positive literal
     watches.push();  // for the negative literal
     reason.push(nullptr);
+    lazyReasonOwned.push(0);
     assigns.push(static_cast<char>(l_Undef.toInt()));
     level.push(-1);
     activity.push(0);
@@ -150,6 +158,10 @@ void Solver::cancelUntil(int lvl) {
     for (int c = trail.size() - 1; c >= start; c--) {
         const Var x = var(trail[c]);
         assigns[x] = static_cast<char>(l_Undef.toInt());
+        if (lazyReasonOwned[x]) {
+            Clause_free(reason[x]);
+            lazyReasonOwned[x] = 0;
+        }
         insertVarOrder(x);
     }
     qhead = start;
@@ -168,6 +180,81 @@ void Solver::uncheckedEnqueue(Lit p, Clause* from) {
 void Solver::assertLiteral(Lit) {}
 
 void Solver::checkForFinalContradiction() {}
+
+bool Solver::propagateTheory(vec<Lit>&) { return true; }
+
+void Solver::explainTheory(Lit p, vec<Lit>& out) {
+    out.clear();
+    out.push(p);
+}
+
+int Solver::theoryPhase(Var) { return -1; }
+
+bool Solver::stopRequested() { return false; }
+
+Clause* Solver::explainLazily(Var x) {
+    const Lit p = Lit(x, value(x) == l_False);
+    explanation.clear();
+    explainTheory(p, explanation);
+    assert(explanation.size() > 0 && explanation[0] == p);
+    Clause* c = Clause_new(explanation, false);
+    reason[x] = c;
+    lazyReasonOwned[x] = 1;
+    return c;
+}
+
+Clause* Solver::importTheoryConflict(bool& lvlZero) {
+    vec<Lit>& c = theoryConflict;
+    lvlZero = false;
+    int top = 0;
+    for (int i = 0; i < c.size(); i++) top = std::max(top, level[var(c[i])]);
+    if (top == 0) {
+        lvlZero = true;
+        return nullptr;
+    }
+    // The literals of the highest level first; one alone there makes the
+    // clause asserting after backtracking to the next highest level.
+    int atTop = 0;
+    for (int i = 0; i < c.size(); i++) {
+        if (level[var(c[i])] == top) {
+            const Lit q = c[i];
+            c[i] = c[atTop];
+            c[atTop++] = q;
+        }
+    }
+    cancelUntil(top);
+    if (atTop > 1) {
+        Clause* confl = Clause_new(c, false);
+        return confl;
+    }
+    learnClause(c);
+    return nullptr;
+}
+
+void Solver::learnClause(vec<Lit>& learnt_clause) {
+    // learnt_clause[0] is the asserting literal; learnt_clause[1] (if any)
+    // has the highest level of the others.
+    int btlevel = 0;
+    if (learnt_clause.size() > 1) {
+        int max_i = 1;
+        for (int k = 2; k < learnt_clause.size(); k++)
+            if (level[var(learnt_clause[k])] > level[var(learnt_clause[max_i])]) max_i = k;
+        const Lit q = learnt_clause[max_i];
+        learnt_clause[max_i] = learnt_clause[1];
+        learnt_clause[1] = q;
+        btlevel = level[var(q)];
+    }
+    cancelUntil(btlevel);
+    if (learnt_clause.size() == 1) {
+        uncheckedEnqueue(learnt_clause[0]);
+    } else {
+        Clause* c = Clause_new(learnt_clause, true);
+        learnts.push(c);
+        attachClause(*c);
+        claBumpActivity(*c);
+        uncheckedEnqueue(learnt_clause[0], c);
+    }
+}
 
 Clause* Solver::propagate() {
     Clause* confl = nullptr;
@@ -285,7 +372,7 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
         while (!seen[var(trail[index])]) index--;
         p = trail[index];
         index--;
-        confl = reason[var(p)];
+        confl = reasonOf(var(p));
         seen[var(p)] = 0;
         pathC--;
     } while (pathC > 0);
@@ -303,7 +390,7 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
         }
     } else {
         for (i = j = 1; i < out_learnt.size(); i++) {
-            const Clause* r = reason[var(out_learnt[i])];
+            const Clause* r = reasonOf(var(out_learnt[i]));
             if (r == nullptr) {
                 out_learnt[j++] = out_learnt[i];
                 continue;
@@ -344,7 +431,7 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels) {
     analyze_stack.push(p);
     const int top = analyze_toclear.size();
     while (analyze_stack.size() > 0) {
-        const Clause* cp = reason[var(analyze_stack.last())];
+        const Clause* cp = reasonOf(var(analyze_stack.last()));
         assert(cp != nullptr);
         const Clause& c = *cp;
         analyze_stack.pop();
@@ -380,7 +467,7 @@ void Solver::analyzeFinal(Lit p, vec<Lit>& out_conflict) {
             assert(level[x] > 0);
             out_conflict.push(~trail[i]);
         } else {
-            const Clause& c = *reason[x];
+            const Clause& c = *reasonOf(x);
             for (int j = 1; j < c.size(); j++) {
                 if (level[var(c[j])] > 0) seen[var(c[j])] = 1;
             }
@@ -418,6 +505,10 @@ Lit Solver::pickBranchLit(int mode, double random_freq) {
     case polarity_user: sgn = next != var_Undef && polarity[next]; break;
     case polarity_rnd: sgn = irand(random_seed, 2) != 0; break;
     default: sgn = false; break;
+    }
+    if (theoryInSearch && next != var_Undef) {
+        const int phase = theoryPhase(next);
+        if (phase >= 0) sgn = phase != 0;
     }
 
     return next == var_Undef ? lit_Undef : Lit(next, sgn);
@@ -494,13 +585,45 @@ lbool Solver::search(int nof_conflicts, int nof_learnts) {
     starts++;
     for (;;) {
         Clause* confl = propagate();
+        bool theoryConflictClause = false;  // confl is a temporary copy of a theory conflict
+        if (confl == nullptr && theoryInSearch) {
+            theoryConflict.clear();
+            if (!propagateTheory(theoryConflict)) {
+                bool lvlZero;
+                confl = importTheoryConflict(lvlZero);
+                if (lvlZero) {
+                    conflicts++;
+                    return l_False;
+                }
+                if (confl == nullptr) {
+                    // Learnt as it was: asserting after the backjump.
+                    conflicts++;
+                    conflictC++;
+                    varDecayActivity();
+                    claDecayActivity();
+                    if (stopRequested()) {
+                        stopped = true;
+                        cancelUntil(0);
+                        return l_Undef;
+                    }
+                    continue;
+                }
+                theoryConflictClause = true;
+            } else if (qhead < trail.size()) {
+                continue;  // the theory implied literals: propagate them first
+            }
+        }
         if (confl != nullptr) {
             conflicts++;
             conflictC++;
-            if (decisionLevel() == 0) return l_False;
+            if (decisionLevel() == 0) {
+                if (theoryConflictClause) Clause_free(confl);
+                return l_False;
+            }
 
             learnt_clause.clear();
             analyze(confl, learnt_clause, backtrack_level);
+            if (theoryConflictClause) Clause_free(confl);
             cancelUntil(backtrack_level);
             if (learnt_clause.size() == 1) {
                 uncheckedEnqueue(learnt_clause[0]);
@@ -513,6 +636,11 @@ lbool Solver::search(int nof_conflicts, int nof_learnts) {
             }
             varDecayActivity();
             claDecayActivity();
+            if (theoryInSearch && stopRequested()) {
+                stopped = true;
+                cancelUntil(0);
+                return l_Undef;
+            }
         } else {
             if (nof_conflicts >= 0 && conflictC >= nof_conflicts) {
                 progress_estimate = progressEstimate();
@@ -578,6 +706,7 @@ int searchLimit(double limit) {
 bool Solver::solve(const vec<Lit>& assumps) {
     model.clear();
     conflict.clear();
+    stopped = false;
     if (!ok) return false;
     for (int i = 0; i < assumps.size(); i++) {
         if (var(assumps[i]) < 0 || var(assumps[i]) >= nVars())
@@ -590,7 +719,7 @@ bool Solver::solve(const vec<Lit>& assumps) {
     double nof_learnts = nClauses() * learntsize_factor;
     lbool status = l_Undef;
 
-    while (status == l_Undef) {
+    while (status == l_Undef && !stopped) {
         if (verbosity > 0) {
             std::cout.flush();
             std::fflush(stdout);
@@ -617,7 +746,7 @@ bool Solver::solve(const vec<Lit>& assumps) {
     if (status == l_True) {
         model.growTo(nVars());
         for (int i = 0; i < nVars(); i++) model[i] = value(i);
-    } else if (conflict.size() == 0) {
+    } else if (status == l_False && conflict.size() == 0) {
         ok = false;
     }
 

@@ -12,6 +12,13 @@
 // solver follow the search; a hook reports a contradiction by storing a
 // clause in theoryContradiction and throwing TheoryContradiction, and
 // solve() then restarts with that clause added.
+//
+// A derived solver that sets theoryInSearch takes part in the search itself:
+// propagateTheory runs at every propagation fixpoint and may imply literals
+// (theoryEnqueue; their reason clauses are asked of explainTheory only when
+// conflict analysis needs them) or report a conflicting clause, which is
+// analysed and learnt like any other conflict; theoryPhase chooses the sign
+// of decisions, and stopRequested ends solve() early (interrupted()).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +56,9 @@ public:
     bool solve(const vec<Lit>& assumps);
     bool solve();
     bool okay() const { return ok; }
+    // True when the last solve() ended because stopRequested() said so; its
+    // answer (false) then means nothing.
+    bool interrupted() const { return stopped; }
 
     // Variable mode.
 
@@ -146,10 +156,47 @@ protected:
     vec<Lit> analyze_stack;   // scratch stack of litRedundant()
     vec<Lit> analyze_toclear; // variables whose seen mark analyze() clears
     vec<Lit> theoryContradiction; // clause left by a hook before throwing TheoryContradiction
+    Clause* lazyReasonMark;       // reason of a theory implication not yet explained (owned, empty)
+    vec<char> lazyReasonOwned;    // per variable: its reason is an explanation made by reasonOf
+    vec<Lit> explanation;         // scratch of reasonOf
+    vec<Lit> theoryConflict;      // scratch: the conflict reported by propagateTheory
+    bool stopped = false;         // the last solve() was interrupted
+
+    // The reason clause of x, asking the theory to explain an implication
+    // that has none yet.
+    Clause* reasonOf(Var x) {
+        Clause* r = reason[x];
+        return r == lazyReasonMark ? explainLazily(x) : r;
+    }
+    Clause* explainLazily(Var x);
+    // Brings a conflict of the theory into the search: backtracks to the
+    // highest level in it and returns the clause to analyse there, or learns
+    // it directly when it is asserting (then null). lvlZero is set when the
+    // conflict is at level 0.
+    Clause* importTheoryConflict(bool& lvlZero);
+    void learnClause(vec<Lit>& learnt_clause);
 
     // Theory hooks; empty here.
     virtual void assertLiteral(Lit p);
     virtual void checkForFinalContradiction();
+
+    // Hooks of a theory that takes part in the search; used only when
+    // theoryInSearch is set.
+    bool theoryInSearch = false;
+    // Called at every propagation fixpoint. Returns false with the literals
+    // of a clause that is false under the current assignment in conflict;
+    // otherwise may have implied literals through theoryEnqueue.
+    virtual bool propagateTheory(vec<Lit>& conflict);
+    // The reason of a literal p implied by theoryEnqueue: p first, then
+    // literals that were false before p was implied.
+    virtual void explainTheory(Lit p, vec<Lit>& out);
+    // The sign for a decision on v: 0 (positive), 1 (negative) or -1 (no
+    // preference: the polarity mode decides).
+    virtual int theoryPhase(Var v);
+    // Asked after every conflict: true ends solve() without an answer.
+    virtual bool stopRequested();
+    // Implies p (unassigned) with a reason produced on demand.
+    void theoryEnqueue(Lit p) { uncheckedEnqueue(p, lazyReasonMark); }
 
     // Main internal operations.
 

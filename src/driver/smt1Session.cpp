@@ -1,0 +1,81 @@
+// Reads, compiles and decides one SMT-LIB 1 benchmark for hylra-smt2, with
+// the same diagnostics and exit statuses as hylra, and compares the answer
+// with the declared status.
+#include "driver/smt1Session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <string>
+
+#include "reader/smtlib_parser.h"
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& reason) {
+  std::cout.flush();
+  std::cerr << "error: " << reason << std::endl;
+  std::exit(1);
+}
+
+const char* answerText(Answer a) {
+  switch (a) {
+  case Answer::Sat: return "sat";
+  case Answer::Unsat: return "unsat";
+  default: return "unknown";
+  }
+}
+
+}  // namespace
+
+int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds) {
+  smtlib_parser parser;
+  FILE* input = std::fopen(path, "r");
+  if (!input) {
+    std::cout.flush();
+    std::fprintf(stderr, "cannot open %s: %s\n", path, std::strerror(errno));
+    return 2;
+  }
+  smtlib_in = input;
+  smtlib_restart(input);
+  smtlib_lineno = 1;
+  parser.parse_benchmark();
+  std::fclose(input);
+  if (!parser.formula) {
+    std::cout.flush();
+    std::cerr << "bad formula" << std::endl;
+    std::exit(1);
+  }
+
+  SmtEngine engine(kind);
+  engine.setTimeLimit(timeLimitSeconds);
+  std::vector<Lit> assumptions;
+  std::string refusal;
+  try {
+    FormulaCompiler& compiler = engine.compiler();
+    Environment env;
+    std::set<std::string> numVars;
+    parser.formula->collectNumericVariables(numVars);
+    for (const auto& assumption : parser.assumptions) assumption->collectNumericVariables(numVars);
+    for (const std::string& name : numVars) compiler.getNumVar(name);
+    assumptions.push_back(parser.formula->compile(compiler, env));
+    for (const auto& assumption : parser.assumptions) assumptions.push_back(assumption->compile(compiler, env));
+  } catch (const NonlinearProduct& e) {
+    refusal = e.what();
+  } catch (const DivisionByZero& e) {
+    refusal = e.what();
+  }
+  if (!refusal.empty()) refuse(refusal);
+
+  const Answer answer = engine.check(assumptions);
+  std::cout << answerText(answer) << std::endl;
+  if ((parser.status == SAT && answer == Answer::Unsat) || (parser.status == UNSAT && answer == Answer::Sat)) {
+    std::cerr << path << ": the answer " << answerText(answer) << " contradicts the declared status "
+              << (parser.status == SAT ? "sat" : "unsat") << std::endl;
+    return 3;
+  }
+  return 0;
+}

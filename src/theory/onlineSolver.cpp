@@ -1,0 +1,66 @@
+// Glue between the SAT search and the online simplex: feeding trail literals
+// to the theory, turning its implications and conflicts into the search's
+// terms, explanations on demand, theory-guided phases and the deadline.
+#include "theory/onlineSolver.h"
+
+OnlineSolver::OnlineSolver() {
+  theoryInSearch = true;
+  polarity_mode = polarity_false;
+}
+
+bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
+  while (theoryHead < trail.size()) {
+    const Lit p = trail[theoryHead];
+    const int pos = theoryHead++;
+    if (!simplex.isAtom(var(p))) continue;
+    implied.clear();
+    if (!simplex.assertLiteral(p, pos, conflict, implied)) return false;
+    needsCheck = true;
+    for (int i = 0; i < implied.size(); ++i) {
+      const Lit q = implied[i];
+      const lbool v = value(q);
+      if (v == l_True) continue;
+      if (v == l_False) {
+        conflict.push(q);
+        conflict.push(~p);
+        return false;
+      }
+      if (cause.size() <= var(q)) cause.growTo(nVars(), lit_Undef);
+      cause[var(q)] = p;
+      theoryEnqueue(q);
+      ++unatePropagations;
+    }
+  }
+  if (!needsCheck && !simplex.hasPendingCheck()) return true;
+  if (!simplex.check(conflict)) return false;
+  needsCheck = false;
+  return true;
+}
+
+void OnlineSolver::explainTheory(Lit p, vec<Lit>& out) {
+  out.clear();
+  out.push(p);
+  out.push(~cause[var(p)]);
+}
+
+int OnlineSolver::theoryPhase(Var v) {
+  if (simplex.isAtom(v)) return simplex.phase(v);
+  if (v < savedPhase.size()) return savedPhase[v];
+  return 1;
+}
+
+bool OnlineSolver::stopRequested() {
+  if (!hasDeadline) return false;
+  if (++stopPolls % 16 != 0) return false;
+  return std::chrono::steady_clock::now() >= deadline;
+}
+
+void OnlineSolver::cancelUntil(int lvl) {
+  if (decisionLevel() <= lvl) return;
+  const int start = trail_lim[lvl];
+  if (savedPhase.size() < nVars()) savedPhase.growTo(nVars(), 1);
+  for (int i = trail.size() - 1; i >= start; --i) savedPhase[var(trail[i])] = sign(trail[i]) ? 1 : 0;
+  Solver::cancelUntil(lvl);
+  if (theoryHead > start) theoryHead = start;
+  simplex.backtrack(start);
+}
