@@ -1,0 +1,253 @@
+// Evaluation of terms in a model (see modelEvaluator.h) and the printing of
+// exact values.
+#include "smt2/modelEvaluator.h"
+
+#include <ostream>
+
+#include "smt2/smt2Error.h"
+#include "smt2/termCompiler.h"
+
+namespace {
+
+[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message)
+{
+  const SNode& n = pool.node(r);
+  throw Smt2Error(n.line, n.column, message);
+}
+
+ModelValue boolean(bool b)
+{
+  ModelValue v;
+  v.sort = Sort::Bool;
+  v.truth = b;
+  return v;
+}
+
+ModelValue real(FastRational q)
+{
+  ModelValue v;
+  v.sort = Sort::Real;
+  v.number = std::move(q);
+  return v;
+}
+
+}  // namespace
+
+void printRational(std::ostream& out, const FastRational& q)
+{
+  const bool negative = q.sign() < 0;
+  const FastRational a = negative ? -q : q;
+  if (negative) out << "(- ";
+  const FastInteger den = a.get_den();
+  if (den == FastInteger(1)) {
+    out << a.get_num() << ".0";
+  } else {
+    out << "(/ " << a.get_num() << ".0 " << den << ".0)";
+  }
+  if (negative) out << ')';
+}
+
+void printValue(std::ostream& out, const ModelValue& v)
+{
+  if (v.sort == Sort::Bool)
+    out << (v.truth ? "true" : "false");
+  else
+    printRational(out, v.number);
+}
+
+ModelEvaluator::ModelEvaluator(const SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store)
+    : engine(engine), symbols(symbols), store(store), depth(0.9)
+{
+}
+
+ModelValue ModelEvaluator::valueOf(const TermValue& v) const
+{
+  if (v.sort == Sort::Bool) return boolean(engine.boolValue(v.lit));
+  FastRational sum = v.real.constant;
+  for (const auto& m : v.real.monomials) sum += m.second * engine.realValue(m.first);
+  return real(std::move(sum));
+}
+
+ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r)
+{
+  if (depth.exhausted()) fail(pool, r, "term nested too deeply");
+  const SNode& n = pool.node(r);
+  switch (n.kind) {
+    case SKind::List:
+      return evaluateList(pool, r);
+    case SKind::Numeral:
+    case SKind::Decimal:
+      return real(parseNumber(pool.text(r), n.kind == SKind::Decimal));
+    case SKind::Symbol:
+      break;
+    default:
+      fail(pool, r, "not a term: " + pool.toString(r, 200));
+  }
+  const std::string name(pool.text(r));
+  auto bound = bindings.find(name);
+  if (bound != bindings.end() && !bound->second.empty()) return bound->second.back();
+  const Symbol* s = symbols.find(name);
+  if (!s) {
+    if (name == "true") return boolean(true);
+    if (name == "false") return boolean(false);
+    fail(pool, r, "unknown constant " + name);
+  }
+  switch (s->kind) {
+    case Symbol::Declared:
+      return s->sort == Sort::Bool ? boolean(engine.boolValue(s->lit)) : real(engine.realValue(s->numVar));
+    case Symbol::Named:
+      return valueOf(s->value);
+    case Symbol::Defined:
+      break;
+  }
+  if (!s->params.empty()) fail(pool, r, "function " + name + " expects arguments");
+  auto known = definitions.find(name);
+  if (known != definitions.end()) return known->second;
+  std::unordered_map<std::string, std::vector<ModelValue>> outer;
+  outer.swap(bindings);
+  ModelValue v;
+  try {
+    v = evaluate(store, s->body);
+  } catch (...) {
+    bindings.swap(outer);
+    throw;
+  }
+  bindings.swap(outer);
+  definitions.emplace(name, v);
+  return v;
+}
+
+ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r)
+{
+  const std::size_t size = pool.size(r);
+  if (size == 0 || !pool.isSymbol(pool.child(r, 0))) fail(pool, r, "unsupported term " + pool.toString(r, 200));
+  const std::string head(pool.text(pool.child(r, 0)));
+
+  if (head == "let") {
+    if (size != 3 || !pool.isList(pool.child(r, 1))) fail(pool, r, "let expects a list of bindings and a body");
+    const SRef list = pool.child(r, 1);
+    std::vector<std::pair<std::string, ModelValue>> values;
+    for (std::size_t i = 0; i < pool.size(list); ++i) {
+      const SRef b = pool.child(list, i);
+      if (!pool.isList(b) || pool.size(b) != 2 || !pool.isSymbol(pool.child(b, 0)))
+        fail(pool, b, "a let binding is (name term)");
+      values.emplace_back(std::string(pool.text(pool.child(b, 0))), evaluate(pool, pool.child(b, 1)));
+    }
+    for (auto& v : values) bindings[v.first].push_back(std::move(v.second));
+    ModelValue result;
+    try {
+      result = evaluate(pool, pool.child(r, 2));
+    } catch (...) {
+      for (const auto& v : values) bindings[v.first].pop_back();
+      throw;
+    }
+    for (const auto& v : values) bindings[v.first].pop_back();
+    return result;
+  }
+  if (head == "!") {
+    if (size < 2) fail(pool, r, "! expects a term");
+    return evaluate(pool, pool.child(r, 1));
+  }
+
+  std::vector<ModelValue> args;
+  args.reserve(size - 1);
+  for (std::size_t i = 1; i < size; ++i) args.push_back(evaluate(pool, pool.child(r, i)));
+  const std::size_t argc = args.size();
+  auto requireSort = [&](Sort s) {
+    for (std::size_t i = 0; i < argc; ++i)
+      if (args[i].sort != s) fail(pool, pool.child(r, i + 1), head + " expects " + sortName(s) + " arguments");
+  };
+  auto requireCount = [&](std::size_t lo, std::size_t hi) {
+    if (argc < lo || argc > hi) fail(pool, r, head + " given " + std::to_string(argc) + " arguments");
+  };
+
+  if (head == "not") {
+    requireCount(1, 1);
+    requireSort(Sort::Bool);
+    return boolean(!args[0].truth);
+  }
+  if (head == "and" || head == "or") {
+    requireCount(1, size_t(-1));
+    requireSort(Sort::Bool);
+    const bool isAnd = head == "and";
+    for (const ModelValue& a : args)
+      if (a.truth != isAnd) return boolean(!isAnd);
+    return boolean(isAnd);
+  }
+  if (head == "xor") {
+    requireCount(1, size_t(-1));
+    requireSort(Sort::Bool);
+    bool acc = false;
+    for (const ModelValue& a : args) acc = acc != a.truth;
+    return boolean(acc);
+  }
+  if (head == "=>") {
+    requireCount(1, size_t(-1));
+    requireSort(Sort::Bool);
+    bool acc = args[argc - 1].truth;
+    for (std::size_t i = argc - 1; i-- > 0;) acc = !args[i].truth || acc;
+    return boolean(acc);
+  }
+  if (head == "=" || head == "distinct") {
+    requireCount(2, size_t(-1));
+    requireSort(args[0].sort);
+    auto same = [&](const ModelValue& a, const ModelValue& b) {
+      return a.sort == Sort::Bool ? a.truth == b.truth : a.number == b.number;
+    };
+    if (head == "=") {
+      for (std::size_t i = 0; i + 1 < argc; ++i)
+        if (!same(args[i], args[i + 1])) return boolean(false);
+      return boolean(true);
+    }
+    for (std::size_t i = 0; i < argc; ++i)
+      for (std::size_t j = i + 1; j < argc; ++j)
+        if (same(args[i], args[j])) return boolean(false);
+    return boolean(true);
+  }
+  if (head == "ite") {
+    requireCount(3, 3);
+    if (args[0].sort != Sort::Bool || args[1].sort != args[2].sort) fail(pool, r, "ill-sorted ite");
+    return args[0].truth ? args[1] : args[2];
+  }
+  if (head == "+" || head == "-" || head == "*" || head == "/") {
+    requireCount(head == "/" ? 2 : 1, size_t(-1));
+    requireSort(Sort::Real);
+    FastRational acc = args[0].number;
+    if (head == "-" && argc == 1) return real(-acc);
+    for (std::size_t i = 1; i < argc; ++i) {
+      const FastRational& x = args[i].number;
+      if (head == "+") acc += x;
+      else if (head == "-") acc -= x;
+      else if (head == "*") acc *= x;
+      else if (x.isZero()) fail(pool, r, "division by zero in " + pool.toString(r, 200));
+      else acc /= x;
+    }
+    return real(std::move(acc));
+  }
+  if (head == "<=" || head == "<" || head == ">=" || head == ">") {
+    requireCount(2, size_t(-1));
+    requireSort(Sort::Real);
+    for (std::size_t i = 0; i + 1 < argc; ++i) {
+      const int c = args[i].number.compare(args[i + 1].number);
+      const bool holds = head == "<=" ? c <= 0 : head == "<" ? c < 0 : head == ">=" ? c >= 0 : c > 0;
+      if (!holds) return boolean(false);
+    }
+    return boolean(true);
+  }
+  const Symbol* f = symbols.find(head);
+  if (!f || f->kind != Symbol::Defined || f->params.size() != argc) fail(pool, r, "unknown function " + head);
+  for (std::size_t i = 0; i < argc; ++i)
+    if (args[i].sort != f->params[i].second) fail(pool, pool.child(r, i + 1), "ill-sorted argument of " + head);
+  std::unordered_map<std::string, std::vector<ModelValue>> outer;
+  outer.swap(bindings);
+  for (std::size_t i = 0; i < argc; ++i) bindings[f->params[i].first].push_back(std::move(args[i]));
+  ModelValue v;
+  try {
+    v = evaluate(store, f->body);
+  } catch (...) {
+    bindings.swap(outer);
+    throw;
+  }
+  bindings.swap(outer);
+  return v;
+}

@@ -1,0 +1,48 @@
+// Exact evaluation of SMT-LIB 2 terms, as written, in the engine's model: the
+// values of the declared constants come from the engine, everything else
+// (connectives, let, definitions, ite, arithmetic) is computed here over the
+// rationals, independently of how the term was compiled. The interpreter
+// checks every assertion this way before it answers sat, and answers
+// get-value with it. Named terms read the value of their compiled term.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/smtEngine.h"
+#include "reader/stackDepth.h"
+#include "smt2/sexpr.h"
+#include "smt2/symbols.h"
+
+struct ModelValue {
+  Sort sort = Sort::Bool;
+  bool truth = false;
+  FastRational number;
+};
+
+class ModelEvaluator {
+public:
+  ModelEvaluator(const SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store);
+
+  // Throws Smt2Error for an ill-sorted term, an unknown name or a division
+  // by zero.
+  ModelValue evaluate(const SExprPool& pool, SRef r);
+  // The value of a compiled term in the model.
+  ModelValue valueOf(const TermValue& v) const;
+
+private:
+  ModelValue evaluateList(const SExprPool& pool, SRef r);
+
+  const SmtEngine& engine;
+  const SymbolTable& symbols;
+  const SExprPool& store;
+  StackDepth depth;
+  std::unordered_map<std::string, std::vector<ModelValue>> bindings;
+  std::unordered_map<std::string, ModelValue> definitions;  // parameterless definitions met so far
+};
+
+// A value as SMT-LIB 2 writes it: true, 2.0, (- 2.0), (/ 1.0 3.0), (- (/ 1.0 3.0)).
+void printValue(std::ostream& out, const ModelValue& v);
+void printRational(std::ostream& out, const FastRational& q);

@@ -1,0 +1,89 @@
+// S-expressions of SMT-LIB 2 input, stored flat: a pool holds the nodes, the
+// text of the atoms and the child lists, so reading a command allocates only
+// when the pool grows, and no operation on an expression recurses on the
+// machine stack (inputs nest hundreds of thousands of levels deep). The
+// reader builds one top-level expression at a time from the scanner's tokens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "smt2/smt2Scanner.h"
+
+enum class SKind : std::uint8_t { List, Symbol, Keyword, Numeral, Decimal, String, Hexadecimal, Binary };
+
+typedef std::uint32_t SRef;
+
+struct SNode {
+  SKind kind;
+  bool quoted;           // a symbol written between bars
+  std::uint32_t line;    // position of the first character
+  std::uint32_t column;
+  std::uint32_t begin;   // atoms: offset of the text; lists: offset of the children
+  std::uint32_t size;    // atoms: length of the text; lists: number of children
+};
+
+class SExprPool {
+public:
+  // Positions in the pool, for dropping everything added after them.
+  struct Mark {
+    std::size_t nodes, text, children;
+  };
+
+  SRef atom(SKind kind, bool quoted, std::string_view text, unsigned line, unsigned column);
+  SRef list(const SRef* children, std::size_t count, unsigned line, unsigned column);
+
+  const SNode& node(SRef r) const { return nodes[r]; }
+  SKind kind(SRef r) const { return nodes[r].kind; }
+  bool isList(SRef r) const { return nodes[r].kind == SKind::List; }
+  bool isSymbol(SRef r) const { return nodes[r].kind == SKind::Symbol; }
+  // Text of an atom (symbols without bars, strings without the outer quotes);
+  // valid until the pool grows.
+  std::string_view text(SRef r) const { return std::string_view(chars.data() + nodes[r].begin, nodes[r].size); }
+  bool isSymbol(SRef r, std::string_view name) const { return isSymbol(r) && text(r) == name; }
+  std::size_t size(SRef r) const { return nodes[r].kind == SKind::List ? nodes[r].size : 0; }
+  SRef child(SRef r, std::size_t i) const { return kids[nodes[r].begin + i]; }
+
+  // Copies the expression `root` of `from` into this pool.
+  SRef copy(const SExprPool& from, SRef root);
+
+  Mark mark() const { return Mark{nodes.size(), chars.size(), kids.size()}; }
+  void truncate(const Mark& m);
+  void clear() { truncate(Mark{0, 0, 0}); }
+
+  // Prints the expression as SMT-LIB text, atoms as written and single spaces
+  // between list elements; at most maxLength characters, then "..." (0: all).
+  void print(std::ostream& out, SRef r) const;
+  std::string toString(SRef r, std::size_t maxLength = 0) const;
+
+private:
+  std::vector<SNode> nodes;
+  std::string chars;
+  std::vector<SRef> kids;
+};
+
+// Reads top-level expressions from a scanner.
+class SExprReader {
+public:
+  explicit SExprReader(Smt2Scanner& scanner) : scanner(scanner) {}
+
+  // Reads the next top-level expression into `pool` and stores it in `out`;
+  // false at the end of the input. A syntax error throws Smt2Error after the
+  // rest of the expression it occurs in has been read, so the next call starts
+  // at the following command.
+  bool read(SExprPool& pool, SRef& out);
+  bool inputFailed() const { return scanner.readFailed(); }
+
+private:
+  // Reads tokens until `depth` open lists are closed (or the input ends).
+  void skipToDepthZero(std::size_t depth);
+
+  Smt2Scanner& scanner;
+  std::vector<SRef> pending;               // children of the open lists, innermost last
+  std::vector<std::size_t> openStarts;     // per open list: where its children start in pending
+  std::vector<std::uint32_t> openLines, openColumns;
+};

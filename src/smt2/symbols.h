@@ -1,0 +1,100 @@
+// What a name stands for in an SMT-LIB 2 script: a declared constant (a
+// propositional literal or a numeric variable of the engine), a definition
+// (define-fun, kept as its body and, without parameters, also compiled), or a
+// term named with (! t :named n). The table resolves the names visible at the
+// current push level.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "sat/SolverTypes.h"
+#include "smt2/linearTerm.h"
+#include "smt2/sexpr.h"
+
+enum class Sort : unsigned char { Bool, Real };
+
+inline const char* sortName(Sort s) { return s == Sort::Bool ? "Bool" : "Real"; }
+
+// A compiled term: a literal for Bool, a linear term for Real.
+struct TermValue {
+  Sort sort = Sort::Bool;
+  Lit lit;
+  LinearTerm real;
+
+  static TermValue boolean(Lit p) {
+    TermValue v;
+    v.sort = Sort::Bool;
+    v.lit = p;
+    return v;
+  }
+  static TermValue number(LinearTerm t) {
+    TermValue v;
+    v.sort = Sort::Real;
+    v.real = std::move(t);
+    return v;
+  }
+};
+
+struct Symbol {
+  enum Kind { Declared, Defined, Named };
+
+  Kind kind = Declared;
+  Sort sort = Sort::Bool;
+  std::string name;        // as written
+  unsigned level = 0;      // push level of the declaration
+  bool alive = true;       // false once popped or reset
+  // Declared: lit (Bool) or numVar (Real). Named and parameterless Defined:
+  // value, the compiled term.
+  Lit lit;
+  unsigned numVar = 0;
+  TermValue value;
+  // Defined: parameters and body (in the interpreter's store of kept terms).
+  std::vector<std::pair<std::string, Sort>> params;
+  SRef body = 0;
+};
+
+class SymbolTable {
+public:
+  // The live symbol called `name`, or null.
+  const Symbol* find(const std::string& name) const {
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : &symbols[it->second];
+  }
+  bool contains(const std::string& name) const { return byName.count(name) != 0; }
+  // Adds a symbol whose name is not in use; returns its index.
+  unsigned add(Symbol s) {
+    const unsigned index = unsigned(symbols.size());
+    byName.emplace(s.name, index);
+    symbols.push_back(std::move(s));
+    return index;
+  }
+  // Removes the live symbols declared at levels above `level`, except those
+  // that `keep` accepts.
+  template <class Keep>
+  void popAbove(unsigned level, Keep keep) {
+    for (std::size_t i = symbols.size(); i-- > 0;) {
+      Symbol& s = symbols[i];
+      if (!s.alive || s.level <= level) continue;
+      if (keep(s)) {
+        s.level = level;
+        continue;
+      }
+      s.alive = false;
+      byName.erase(s.name);
+    }
+  }
+  void clear() {
+    symbols.clear();
+    byName.clear();
+  }
+  // All symbols ever added, in order (popped ones have alive false).
+  const std::vector<Symbol>& all() const { return symbols; }
+  std::vector<Symbol>& all() { return symbols; }
+
+private:
+  std::vector<Symbol> symbols;
+  std::unordered_map<std::string, unsigned> byName;
+};

@@ -1,0 +1,460 @@
+// Compilation of SMT-LIB 2 terms into the engine: sort checking, constant
+// folding of the Boolean connectives and of linear arithmetic, Tseitin gates,
+// atoms, and the Real ite encoding. Recursion follows the nesting of the term;
+// the run has a large stack, and StackDepth turns an input nested beyond it
+// into an error instead of a crash.
+#include "smt2/termCompiler.h"
+
+#include <unordered_map>
+
+#include "smt2/smt2Error.h"
+
+namespace {
+
+enum class Op {
+  Not, And, Or, Xor, Implies, Equal, Distinct, Ite, Plus, Minus, Times, Divide,
+  LessEq, Less, GreaterEq, Greater, Let, Named, Quantifier
+};
+
+const std::unordered_map<std::string_view, Op>& operators()
+{
+  static const std::unordered_map<std::string_view, Op> table = {
+      {"not", Op::Not},      {"and", Op::And},        {"or", Op::Or},           {"xor", Op::Xor},
+      {"=>", Op::Implies},   {"=", Op::Equal},        {"distinct", Op::Distinct}, {"ite", Op::Ite},
+      {"+", Op::Plus},       {"-", Op::Minus},        {"*", Op::Times},         {"/", Op::Divide},
+      {"<=", Op::LessEq},    {"<", Op::Less},         {">=", Op::GreaterEq},    {">", Op::Greater},
+      {"let", Op::Let},      {"!", Op::Named},        {"forall", Op::Quantifier}, {"exists", Op::Quantifier}};
+  return table;
+}
+
+[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message)
+{
+  const SNode& n = pool.node(r);
+  throw Smt2Error(n.line, n.column, message);
+}
+
+std::string shown(const SExprPool& pool, SRef r) { return pool.toString(r, 200); }
+
+}  // namespace
+
+FastRational parseNumber(std::string_view text, bool isDecimal)
+{
+  if (!isDecimal) {
+    if (text.size() <= 9) {
+      long v = 0;
+      for (char c : text) v = v * 10 + (c - '0');
+      return FastRational(int(v));
+    }
+    return FastRational(FastInteger(std::string(text)));
+  }
+  const std::size_t dot = text.find('.');
+  std::string digits(text.substr(0, dot));
+  digits.append(text.substr(dot + 1));
+  std::string scale = "1";
+  scale.append(text.size() - dot - 1, '0');
+  return FastRational(FastInteger(digits)) / FastRational(FastInteger(scale));
+}
+
+std::string InternalNames::fresh(const std::string& wanted)
+{
+  unsigned& count = used[wanted];
+  ++count;
+  // '|' never occurs in a symbol's text, so a suffixed name meets no user name.
+  if (count == 1 && wanted.find('|') == std::string::npos) return wanted;
+  return wanted + "|" + std::to_string(count);
+}
+
+TermCompiler::TermCompiler(SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store,
+                           InternalNames& names, NameHook onName)
+    : engine(engine), fc(engine.compiler()), symbols(symbols), store(store), names(names),
+      onName(std::move(onName)), depth(0.9)
+{
+}
+
+Lit TermCompiler::compileFormula(const SExprPool& pool, SRef r)
+{
+  TermValue v = compile(pool, r);
+  if (v.sort != Sort::Bool) fail(pool, r, "expected a Bool term, found a Real term: " + shown(pool, r));
+  return v.lit;
+}
+
+Lit TermCompiler::atom(const LinearTerm& d, comparator op)
+{
+  const Lit t = fc.trueVar();
+  if (d.isConstant()) {
+    const int s = d.constant.sign();
+    return (op == LESS_OR_EQUAL ? s <= 0 : s >= 0) ? t : ~t;
+  }
+  LinearForm<FastRational> form(fc.numVarNames());
+  for (const auto& m : d.monomials) form[m.first] = m.second;
+  return fc.getPropLit(Proposition(LinearConstraint(form, op, -d.constant)));
+}
+
+Lit TermCompiler::gateAnd(std::vector<Lit>& operands)
+{
+  const Lit t = fc.trueVar();
+  std::size_t kept = 0;
+  for (Lit p : operands) {
+    if (p == t) continue;
+    if (p == ~t) return ~t;
+    operands[kept++] = p;
+  }
+  operands.resize(kept);
+  if (operands.empty()) return t;
+  if (operands.size() == 1) return operands[0];
+  const Lit g = fc.newAuxiliary();
+  fc.genAnd(g, operands);
+  return g;
+}
+
+Lit TermCompiler::gateIff(Lit a, Lit b)
+{
+  const Lit t = fc.trueVar();
+  if (a == t) return b;
+  if (a == ~t) return ~b;
+  if (b == t) return a;
+  if (b == ~t) return ~a;
+  if (a == b) return t;
+  if (a == ~b) return ~t;
+  const Lit g = fc.newAuxiliary();
+  fc.genIff(g, a, b);
+  return g;
+}
+
+Lit TermCompiler::gateIte(Lit c, Lit a, Lit b)
+{
+  const Lit t = fc.trueVar();
+  if (c == t) return a;
+  if (c == ~t) return b;
+  if (a == b) return a;
+  const Lit g = fc.newAuxiliary();
+  fc.genIfThenElse(g, c, a, b);
+  return g;
+}
+
+Lit TermCompiler::realEquality(const LinearTerm& a, const LinearTerm& b)
+{
+  LinearTerm d = a;
+  d.addScaled(b, FastRational(-1));
+  std::vector<Lit> both{atom(d, LESS_OR_EQUAL), atom(d, GREATER_OR_EQUAL)};
+  return gateAnd(both);
+}
+
+LinearTerm TermCompiler::realIte(Lit c, const LinearTerm& a, const LinearTerm& b)
+{
+  const Lit t = fc.trueVar();
+  if (c == t || a == b) return a;
+  if (c == ~t) return b;
+  // v = a when c holds, v = b otherwise, with v a fresh variable.
+  const unsigned v = fc.getNumVar(names.fresh("ite"));
+  const LinearTerm var = LinearTerm::variable(v);
+  for (int branch = 0; branch < 2; ++branch) {
+    LinearTerm d = var;
+    d.addScaled(branch == 0 ? a : b, FastRational(-1));
+    const Lit guard = branch == 0 ? ~c : c;
+    fc.addBinaryClause(guard, atom(d, LESS_OR_EQUAL));
+    fc.addBinaryClause(guard, atom(d, GREATER_OR_EQUAL));
+  }
+  return var;
+}
+
+TermValue TermCompiler::compile(const SExprPool& pool, SRef r)
+{
+  if (depth.exhausted()) fail(pool, r, "term nested too deeply");
+  const SNode& n = pool.node(r);
+  switch (n.kind) {
+    case SKind::List:
+      return compileList(pool, r);
+    case SKind::Numeral:
+    case SKind::Decimal:
+      return TermValue::number(LinearTerm::number(parseNumber(pool.text(r), n.kind == SKind::Decimal)));
+    case SKind::Symbol:
+      break;
+    default:
+      fail(pool, r, "not a term: " + shown(pool, r));
+  }
+  const std::string name(pool.text(r));
+  auto bound = bindings.find(name);
+  if (bound != bindings.end() && !bound->second.empty()) return bound->second.back();
+  const Symbol* s = symbols.find(name);
+  if (!s) {
+    if (name == "true") return TermValue::boolean(fc.trueVar());
+    if (name == "false") return TermValue::boolean(~fc.trueVar());
+    fail(pool, r, "unknown constant " + name);
+  }
+  switch (s->kind) {
+    case Symbol::Declared:
+      return s->sort == Sort::Bool ? TermValue::boolean(s->lit) : TermValue::number(LinearTerm::variable(s->numVar));
+    case Symbol::Named:
+      return s->value;
+    case Symbol::Defined:
+      if (!s->params.empty())
+        fail(pool, r, "function " + name + " expects " + std::to_string(s->params.size()) + " arguments");
+      return s->value;
+  }
+  fail(pool, r, "unknown constant " + name);
+}
+
+std::vector<TermValue> TermCompiler::arguments(const SExprPool& pool, SRef r)
+{
+  std::vector<TermValue> args;
+  args.reserve(pool.size(r) - 1);
+  for (std::size_t i = 1; i < pool.size(r); ++i) args.push_back(compile(pool, pool.child(r, i)));
+  return args;
+}
+
+TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r)
+{
+  if (pool.size(r) != 3 || !pool.isList(pool.child(r, 1)) || pool.size(pool.child(r, 1)) == 0)
+    fail(pool, r, "let expects a list of bindings and a body");
+  const SRef list = pool.child(r, 1);
+  // Parallel: every bound term is compiled before any name is bound.
+  std::vector<std::pair<std::string, TermValue>> values;
+  values.reserve(pool.size(list));
+  for (std::size_t i = 0; i < pool.size(list); ++i) {
+    const SRef b = pool.child(list, i);
+    if (!pool.isList(b) || pool.size(b) != 2 || !pool.isSymbol(pool.child(b, 0)))
+      fail(pool, b, "a let binding is (name term)");
+    const std::string name(pool.text(pool.child(b, 0)));
+    for (const auto& earlier : values)
+      if (earlier.first == name) fail(pool, b, "let binds " + name + " twice");
+    values.emplace_back(name, compile(pool, pool.child(b, 1)));
+  }
+  for (auto& v : values) bindings[v.first].push_back(std::move(v.second));
+  TermValue result;
+  try {
+    result = compile(pool, pool.child(r, 2));
+  } catch (...) {
+    for (const auto& v : values) bindings[v.first].pop_back();
+    throw;
+  }
+  for (const auto& v : values) bindings[v.first].pop_back();
+  return result;
+}
+
+TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r)
+{
+  if (pool.size(r) < 2) fail(pool, r, "! expects a term and attributes");
+  TermValue v = compile(pool, pool.child(r, 1));
+  for (std::size_t i = 2; i < pool.size(r); ++i) {
+    const SRef key = pool.child(r, i);
+    if (pool.kind(key) != SKind::Keyword) fail(pool, key, "expected an attribute keyword");
+    if (pool.text(key) != ":named") {
+      // Other attributes (:pattern, ...) carry a value, if any, and are ignored.
+      if (i + 1 < pool.size(r) && pool.kind(pool.child(r, i + 1)) != SKind::Keyword) ++i;
+      continue;
+    }
+    if (i + 1 >= pool.size(r) || !pool.isSymbol(pool.child(r, i + 1)))
+      fail(pool, key, ":named expects a symbol");
+    const SRef nameRef = pool.child(r, ++i);
+    onName(std::string(pool.text(nameRef)), v, pool, nameRef);
+  }
+  return v;
+}
+
+TermValue TermCompiler::apply(const Symbol& f, const SExprPool& pool, SRef r)
+{
+  const std::size_t given = pool.size(r) - 1;
+  if (given != f.params.size())
+    fail(pool, r, "function " + f.name + " expects " + std::to_string(f.params.size()) + " arguments, given " +
+                      std::to_string(given));
+  std::vector<TermValue> args = arguments(pool, r);
+  for (std::size_t i = 0; i < given; ++i)
+    if (args[i].sort != f.params[i].second)
+      fail(pool, pool.child(r, i + 1), "argument " + std::to_string(i + 1) + " of " + f.name + " must be " +
+                                            sortName(f.params[i].second));
+  // The body sees its parameters and the global symbols, not the bindings
+  // around the application.
+  std::unordered_map<std::string, std::vector<TermValue>> outer;
+  outer.swap(bindings);
+  for (std::size_t i = 0; i < given; ++i) bindings[f.params[i].first].push_back(std::move(args[i]));
+  TermValue result;
+  try {
+    result = compile(store, f.body);
+  } catch (...) {
+    bindings.swap(outer);
+    throw;
+  }
+  bindings.swap(outer);
+  if (result.sort != f.sort) fail(pool, r, "the body of " + f.name + " is not of sort " + sortName(f.sort));
+  return result;
+}
+
+TermValue TermCompiler::compileList(const SExprPool& pool, SRef r)
+{
+  const std::size_t size = pool.size(r);
+  if (size == 0) fail(pool, r, "() is not a term");
+  const SRef head = pool.child(r, 0);
+  if (!pool.isSymbol(head)) fail(pool, r, "unsupported term " + shown(pool, r));
+  const std::string_view headName = pool.text(head);
+
+  // A user definition shadows nothing built in (redefining a built-in name is
+  // refused), so look at the operators first.
+  auto opIt = operators().find(headName);
+  if (opIt == operators().end()) {
+    const std::string name(headName);
+    const Symbol* s = symbols.find(name);
+    if (s && s->kind == Symbol::Defined && !s->params.empty()) return apply(*s, pool, r);
+    if (s || bindings.count(name)) fail(pool, r, name + " is not a function: " + shown(pool, r));
+    if (name == "to_real" || name == "to_int" || name == "is_int" || name == "abs" || name == "div" ||
+        name == "mod")
+      fail(pool, r, "integer operation " + name + " is not supported (logic QF_LRA has no Int)");
+    fail(pool, r, "unknown function " + name);
+  }
+  const Op op = opIt->second;
+  if (op == Op::Let) return compileLet(pool, r);
+  if (op == Op::Named) return compileNamed(pool, r);
+  if (op == Op::Quantifier) fail(pool, r, "quantifiers are not supported");
+
+  const std::size_t argc = size - 1;
+  if (argc == 0) fail(pool, r, std::string(headName) + " expects arguments");
+  std::vector<TermValue> args = arguments(pool, r);
+  auto requireSort = [&](Sort s) {
+    for (std::size_t i = 0; i < argc; ++i)
+      if (args[i].sort != s)
+        fail(pool, pool.child(r, i + 1), std::string(headName) + " expects " + sortName(s) + " arguments, found " +
+                                              shown(pool, pool.child(r, i + 1)));
+  };
+  auto requireCount = [&](std::size_t lo, std::size_t hi) {
+    if (argc < lo || argc > hi)
+      fail(pool, r, std::string(headName) + " given " + std::to_string(argc) + " arguments: " + shown(pool, r));
+  };
+  auto lits = [&]() {
+    std::vector<Lit> v;
+    v.reserve(argc);
+    for (const TermValue& a : args) v.push_back(a.lit);
+    return v;
+  };
+  const Lit t = fc.trueVar();
+
+  switch (op) {
+    case Op::Not:
+      requireCount(1, 1);
+      requireSort(Sort::Bool);
+      return TermValue::boolean(~args[0].lit);
+    case Op::And: {
+      requireSort(Sort::Bool);
+      std::vector<Lit> v = lits();
+      return TermValue::boolean(gateAnd(v));
+    }
+    case Op::Or: {
+      requireSort(Sort::Bool);
+      std::vector<Lit> v = lits();
+      for (Lit& p : v) p = ~p;
+      return TermValue::boolean(~gateAnd(v));
+    }
+    case Op::Xor: {
+      requireSort(Sort::Bool);
+      Lit acc = args[0].lit;
+      for (std::size_t i = 1; i < argc; ++i) acc = ~gateIff(acc, args[i].lit);
+      return TermValue::boolean(acc);
+    }
+    case Op::Implies: {
+      requireSort(Sort::Bool);
+      // Right-associative: a => (b => c).
+      Lit acc = args[argc - 1].lit;
+      for (std::size_t i = argc - 1; i-- > 0;) {
+        std::vector<Lit> v{args[i].lit, ~acc};
+        acc = ~gateAnd(v);
+      }
+      return TermValue::boolean(acc);
+    }
+    case Op::Equal:
+    case Op::Distinct: {
+      requireCount(2, size_t(-1));
+      requireSort(args[0].sort);
+      std::vector<Lit> parts;
+      if (op == Op::Equal) {
+        for (std::size_t i = 0; i + 1 < argc; ++i)
+          parts.push_back(args[0].sort == Sort::Bool ? gateIff(args[i].lit, args[i + 1].lit)
+                                                     : realEquality(args[i].real, args[i + 1].real));
+        return TermValue::boolean(gateAnd(parts));
+      }
+      if (args[0].sort == Sort::Bool) {
+        // Only two Boolean values exist.
+        if (argc > 2) return TermValue::boolean(~t);
+        return TermValue::boolean(~gateIff(args[0].lit, args[1].lit));
+      }
+      for (std::size_t i = 0; i < argc; ++i)
+        for (std::size_t j = i + 1; j < argc; ++j) parts.push_back(~realEquality(args[i].real, args[j].real));
+      return TermValue::boolean(gateAnd(parts));
+    }
+    case Op::Ite: {
+      requireCount(3, 3);
+      if (args[0].sort != Sort::Bool) fail(pool, pool.child(r, 1), "the condition of ite must be Bool");
+      if (args[1].sort != args[2].sort) fail(pool, r, "the branches of ite have different sorts: " + shown(pool, r));
+      if (args[1].sort == Sort::Bool) return TermValue::boolean(gateIte(args[0].lit, args[1].lit, args[2].lit));
+      return TermValue::number(realIte(args[0].lit, args[1].real, args[2].real));
+    }
+    case Op::Plus: {
+      requireSort(Sort::Real);
+      LinearTerm sum = std::move(args[0].real);
+      for (std::size_t i = 1; i < argc; ++i) sum.addScaled(args[i].real, FastRational(1));
+      return TermValue::number(std::move(sum));
+    }
+    case Op::Minus: {
+      requireSort(Sort::Real);
+      LinearTerm d = std::move(args[0].real);
+      if (argc == 1) {
+        d.scale(FastRational(-1));
+        return TermValue::number(std::move(d));
+      }
+      for (std::size_t i = 1; i < argc; ++i) d.addScaled(args[i].real, FastRational(-1));
+      return TermValue::number(std::move(d));
+    }
+    case Op::Times: {
+      requireSort(Sort::Real);
+      // At most one factor may have variables; the others scale it.
+      FastRational k(1);
+      std::size_t variableFactor = argc;
+      for (std::size_t i = 0; i < argc; ++i) {
+        if (args[i].real.isConstant()) {
+          k *= args[i].real.constant;
+        } else if (variableFactor == argc) {
+          variableFactor = i;
+        } else {
+          fail(pool, r, "non-linear term " + shown(pool, r) + " (a product of two non-constant terms)");
+        }
+      }
+      if (variableFactor == argc) return TermValue::number(LinearTerm::number(k));
+      LinearTerm p = std::move(args[variableFactor].real);
+      p.scale(k);
+      return TermValue::number(std::move(p));
+    }
+    case Op::Divide: {
+      requireCount(2, size_t(-1));
+      requireSort(Sort::Real);
+      LinearTerm q = std::move(args[0].real);
+      for (std::size_t i = 1; i < argc; ++i) {
+        if (!args[i].real.isConstant())
+          fail(pool, r, "non-linear term " + shown(pool, r) + " (division by a non-constant term)");
+        if (args[i].real.constant.isZero()) fail(pool, r, "division by zero in " + shown(pool, r));
+        q.scale(args[i].real.constant.inverse());
+      }
+      return TermValue::number(std::move(q));
+    }
+    case Op::LessEq:
+    case Op::Less:
+    case Op::GreaterEq:
+    case Op::Greater: {
+      requireCount(2, size_t(-1));
+      requireSort(Sort::Real);
+      std::vector<Lit> parts;
+      for (std::size_t i = 0; i + 1 < argc; ++i) {
+        LinearTerm d = args[i].real;
+        d.addScaled(args[i + 1].real, FastRational(-1));
+        // a < b is not (a >= b); a > b is not (a <= b).
+        switch (op) {
+          case Op::LessEq: parts.push_back(atom(d, LESS_OR_EQUAL)); break;
+          case Op::Less: parts.push_back(~atom(d, GREATER_OR_EQUAL)); break;
+          case Op::GreaterEq: parts.push_back(atom(d, GREATER_OR_EQUAL)); break;
+          default: parts.push_back(~atom(d, LESS_OR_EQUAL)); break;
+        }
+      }
+      return TermValue::boolean(gateAnd(parts));
+    }
+    default:
+      break;
+  }
+  fail(pool, r, "unsupported term " + shown(pool, r));
+}
