@@ -31,7 +31,7 @@ const char* answerText(Answer a) {
 
 }  // namespace
 
-int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds) {
+int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds, bool printStats) {
   smtlib_parser parser;
   FILE* input = std::fopen(path, "r");
   if (!input) {
@@ -70,8 +70,24 @@ int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds)
   }
   if (!refusal.empty()) refuse(refusal);
 
+  // The online engine takes the formula as facts at level 0, where their
+  // bounds are asserted once and never undone; hylra's loop takes them as
+  // assumptions, as hylra does.
+  if (kind == EngineKind::Online) {
+    for (Lit a : assumptions) {
+      vec<Lit> unit;
+      unit.push(a);
+      engine.compiler().addClause(unit);
+    }
+    assumptions.clear();
+  }
   const Answer answer = engine.check(assumptions);
   std::cout << answerText(answer) << std::endl;
+  if (printStats) {
+    std::cerr << "(";
+    engine.printStatistics(std::cerr);
+    std::cerr << ")" << std::endl;
+  }
   if ((parser.status == SAT && answer == Answer::Unsat) || (parser.status == UNSAT && answer == Answer::Sat)) {
     std::cerr << path << ": the answer " << answerText(answer) << " contradicts the declared status "
               << (parser.status == SAT ? "sat" : "unsat") << std::endl;

@@ -10,4 +10,5 @@
 // standard error says so). A file that cannot be opened gives hylra's
 // diagnostic and 2; syntax errors, a missing formula and refused terms give
 // hylra's diagnostics and end the process with status 1.
-int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds);
+// With printStats, the engine's statistics follow on standard error.
+int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds, bool printStats = false);

@@ -96,7 +96,7 @@ int run(const Settings& settings)
     int status;
     if (isSmt1Benchmark(input)) {
       std::fclose(input);
-      status = runSmt1Benchmark(path.c_str(), settings.engine, settings.timeout);
+      status = runSmt1Benchmark(path.c_str(), settings.engine, settings.timeout, settings.stats);
     } else {
       status = runScript(input, settings, true);
       std::fclose(input);

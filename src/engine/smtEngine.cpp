@@ -65,8 +65,17 @@ Answer SmtEngine::check(const std::vector<Lit>& assumptions) {
       online->clearDeadline();
     sat = online->solve(assumps);
   } else {
+    // hylra's loop reports its rounds on the given stream, and the simplex
+    // inside it reports GLPK's answers on standard output: both are muted.
     std::ostream silent(nullptr);
-    sat = formulaCompiler->solve(assumps, silent);
+    std::streambuf* const saved = std::cout.rdbuf(nullptr);
+    try {
+      sat = formulaCompiler->solve(assumps, silent);
+    } catch (...) {
+      std::cout.rdbuf(saved);
+      throw;
+    }
+    std::cout.rdbuf(saved);
   }
   Answer answer;
   if (online && online->interrupted()) {

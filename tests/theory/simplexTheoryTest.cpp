@@ -1,0 +1,193 @@
+// The backtrackable simplex: bounds asserted and checked incrementally, then
+// undone by backjumps, must always leave the theory in a state that answers
+// like a fresh theory given the same bounds; models satisfy every active
+// bound, conflicts name only active bounds (and pass the theory's own
+// certificate check, which aborts otherwise).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "theory/simplexTheory.h"
+
+namespace {
+
+struct AtomSpec {
+  std::vector<int> coeffs;  // over the numeric variables; normalised like the compiler does
+  bool upper;
+  FastRational rhs;
+};
+
+LinearForm<FastInteger> formOf(const std::vector<int>& coeffs, const std::vector<std::string>& names) {
+  LinearForm<FastInteger> f(names);
+  for (unsigned i = 0; i < coeffs.size(); ++i)
+    if (coeffs[i] != 0) f.addMonomial(i, FastInteger(coeffs[i]));
+  return f;
+}
+
+// A random problem: a few forms over a few variables (leading coefficient
+// positive, as normalised atoms have), several bounds on each.
+std::vector<AtomSpec> randomAtoms(std::mt19937& rng, unsigned vars) {
+  std::vector<std::vector<int>> forms;
+  for (unsigned i = 0; i < vars; ++i) {
+    std::vector<int> unit(vars, 0);
+    unit[i] = 1;
+    forms.push_back(unit);
+  }
+  for (unsigned k = 0; k < 2 + rng() % 4; ++k) {
+    std::vector<int> f(vars, 0);
+    bool lead = true;
+    for (unsigned i = 0; i < vars; ++i) {
+      if (rng() % 3 == 0) continue;
+      int c = static_cast<int>(rng() % 7) - 3;
+      if (lead && c < 0) c = -c;
+      if (c != 0) lead = false;
+      f[i] = c;
+    }
+    if (!lead) forms.push_back(f);
+  }
+  std::vector<AtomSpec> atoms;
+  for (const auto& f : forms)
+    for (unsigned k = 0; k < 1 + rng() % 4; ++k)
+      atoms.push_back(AtomSpec{f, rng() % 2 == 0, FastRational(static_cast<int>(rng() % 17) - 8, 1 + rng() % 2)});
+  return atoms;
+}
+
+void registerAll(SimplexTheory& t, const std::vector<AtomSpec>& atoms, const std::vector<std::string>& names) {
+  for (unsigned v = 0; v < atoms.size(); ++v)
+    t.registerAtom(static_cast<Var>(v), formOf(atoms[v].coeffs, names), atoms[v].upper, atoms[v].rhs);
+}
+
+// Does true literal p hold at the theory's values?
+bool holds(const SimplexTheory& t, const AtomSpec& a, Lit p) {
+  coordinateQ value;
+  for (unsigned i = 0; i < a.coeffs.size(); ++i)
+    if (a.coeffs[i] != 0) value += FastRational(a.coeffs[i]) * t.numericValue(i);
+  const coordinateQ d(a.rhs);
+  const bool atom = a.upper ? value <= d : d <= value;
+  if (!sign(p)) return atom;
+  return a.upper ? d < value : value < d;  // strict negations
+}
+
+// Asserts lits in order into a fresh theory; the answer of its check.
+bool freshAnswer(const std::vector<AtomSpec>& atoms, const std::vector<std::string>& names,
+                 const std::vector<Lit>& lits) {
+  SimplexTheory t;
+  registerAll(t, atoms, names);
+  vec<Lit> conflict, implied;
+  for (unsigned i = 0; i < lits.size(); ++i)
+    if (!t.assertLiteral(lits[i], static_cast<int>(i), conflict, implied)) return false;
+  return t.check(conflict);
+}
+
+TEST(SimplexTheory, BackjumpsAnswerLikeAFreshTheory) {
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    std::mt19937 rng(seed);
+    const unsigned vars = 2 + rng() % 3;
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    const std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
+    SimplexTheory theory;
+    theory.setBlandThreshold(rng() % 2 ? 1000 : 2);  // the switch to Bland's rule is exercised too
+    registerAll(theory, atoms, names);
+
+    std::vector<Lit> trail;  // active literals, trail position = index
+    std::vector<char> used(atoms.size(), 0);
+    for (unsigned step = 0; step < 40; ++step) {
+      if (!trail.empty() && rng() % 4 == 0) {
+        const unsigned keep = rng() % trail.size();
+        theory.backtrack(static_cast<int>(keep));
+        for (unsigned i = keep; i < trail.size(); ++i) used[var(trail[i])] = 0;
+        trail.resize(keep);
+      } else {
+        const Var v = static_cast<Var>(rng() % atoms.size());
+        if (used[v]) continue;
+        const Lit p(v, rng() % 2 == 0);
+        vec<Lit> conflict, implied;
+        if (!theory.assertLiteral(p, static_cast<int>(trail.size()), conflict, implied)) {
+          // A bound conflict names p and one active literal.
+          ASSERT_EQ(conflict.size(), 2);
+          ASSERT_EQ(conflict[0], ~p);
+          continue;
+        }
+        trail.push_back(p);
+        used[v] = 1;
+        // Implied literals are consequences: asserting them changes nothing.
+        for (int i = 0; i < implied.size(); ++i) ASSERT_NE(var(implied[i]), v);
+      }
+      vec<Lit> conflict;
+      const bool sat = theory.check(conflict);
+      ASSERT_EQ(sat, freshAnswer(atoms, names, trail)) << "seed " << seed << " step " << step;
+      ASSERT_TRUE(theory.wellFormed()) << "seed " << seed << " step " << step;
+      if (sat) {
+        for (Lit p : trail) ASSERT_TRUE(holds(theory, atoms[var(p)], p)) << "seed " << seed;
+      } else {
+        ASSERT_GT(conflict.size(), 0);
+        for (int i = 0; i < conflict.size(); ++i) {
+          bool active = false;
+          for (Lit p : trail) active = active || p == ~conflict[i];
+          ASSERT_TRUE(active) << "seed " << seed << ": conflict names an inactive bound";
+        }
+        // The search would backjump below the last literal of the conflict.
+        int last = 0;
+        for (int i = 0; i < conflict.size(); ++i)
+          for (unsigned k = 0; k < trail.size(); ++k)
+            if (trail[k] == ~conflict[i]) last = std::max(last, static_cast<int>(k));
+        theory.backtrack(last);
+        for (unsigned i = static_cast<unsigned>(last); i < trail.size(); ++i) used[var(trail[i])] = 0;
+        trail.resize(static_cast<size_t>(last));
+      }
+    }
+  }
+}
+
+TEST(SimplexTheory, UnatePropagationFollowsTheBound) {
+  std::vector<std::string> names{"x"};
+  SimplexTheory t;
+  std::vector<int> x{1};
+  // 0: x <= 1, 1: x <= 3, 2: x >= 2, 3: x >= 0
+  t.registerAtom(0, formOf(x, names), true, FastRational(1));
+  t.registerAtom(1, formOf(x, names), true, FastRational(3));
+  t.registerAtom(2, formOf(x, names), false, FastRational(2));
+  t.registerAtom(3, formOf(x, names), false, FastRational(0));
+  vec<Lit> conflict, implied;
+  ASSERT_TRUE(t.assertLiteral(Lit(0), 0, conflict, implied));  // x <= 1
+  std::vector<Lit> got(implied.begin(), implied.end());
+  EXPECT_EQ(got, (std::vector<Lit>{Lit(1), ~Lit(2)}));  // x <= 3 and not x >= 2
+  implied.clear();
+  ASSERT_TRUE(t.assertLiteral(~Lit(3), 1, conflict, implied));  // x < 0
+  got.assign(implied.begin(), implied.end());
+  EXPECT_EQ(got, (std::vector<Lit>{Lit(0), Lit(1), ~Lit(2)}));
+  // A weaker bound than the present one implies nothing and changes nothing.
+  implied.clear();
+  ASSERT_TRUE(t.assertLiteral(Lit(1), 2, conflict, implied));
+  EXPECT_EQ(implied.size(), 0);
+  // x >= 2 against x < 0: a bound conflict naming both.
+  EXPECT_FALSE(t.assertLiteral(Lit(2), 3, conflict, implied));
+  std::vector<Lit> c(conflict.begin(), conflict.end());
+  EXPECT_EQ(c, (std::vector<Lit>{~Lit(2), Lit(3)}));
+}
+
+TEST(SimplexTheory, StrictBoundsMeetOnlyThroughTheInfinitesimal) {
+  // x + y < 2 with x >= 1, y >= 1 is infeasible; x + y <= 2 is not.
+  std::vector<std::string> names{"x", "y"};
+  std::vector<int> x{1, 0}, y{0, 1}, s{1, 1};
+  SimplexTheory t;
+  t.registerAtom(0, formOf(x, names), false, FastRational(1));
+  t.registerAtom(1, formOf(y, names), false, FastRational(1));
+  t.registerAtom(2, formOf(s, names), false, FastRational(2));  // x + y >= 2
+  t.registerAtom(3, formOf(s, names), true, FastRational(2));   // x + y <= 2
+  vec<Lit> conflict, implied;
+  ASSERT_TRUE(t.assertLiteral(Lit(0), 0, conflict, implied));
+  ASSERT_TRUE(t.assertLiteral(Lit(1), 1, conflict, implied));
+  ASSERT_TRUE(t.assertLiteral(Lit(3), 2, conflict, implied));
+  EXPECT_TRUE(t.check(conflict));
+  t.backtrack(2);
+  ASSERT_TRUE(t.assertLiteral(~Lit(2), 2, conflict, implied));  // x + y < 2
+  EXPECT_FALSE(t.check(conflict));
+  std::vector<Lit> c(conflict.begin(), conflict.end());
+  std::sort(c.begin(), c.end());
+  EXPECT_EQ(c, (std::vector<Lit>{~Lit(0), ~Lit(1), Lit(2)}));
+}
+
+}  // namespace
