@@ -1,21 +1,38 @@
 #!/usr/bin/env python3
-"""Runs hylra and peer solvers (z3, cvc5, cvc4) side by side on the accepted
-benchmarks of the collection and prints one table per family: files, solved
-by each solver, wrong answers, total and median time, and hylra's time ratio
-to the best peer on the files both solved.
+"""Runs hylra's two programs and peer solvers (z3, cvc5, cvc4) side by side
+on the accepted benchmarks of the collection and on generated hard families
+(bench/theory/gen_families.py), and prints one table per set: for each family
+the files, then per solver the files solved, wrong answers, total and median
+processor time, and for each of our programs the ratio of its time to the
+best peer's on the files both solved; an ALL line closes each set, and a
+last line covers everything.
+
+Our programs:
+  hylra-smt2   the online engine (hylra-smt2 FILE)
+  offline      hylra-smt2 --engine=offline FILE (the offline loop, silently)
+  hylra        the SMT-LIB 1 program with its round lines
 
 The peers read SMT-LIB 2, so each benchmark is converted first with the
 collection's converter. A wrong answer is one that contradicts the declared
-status, or, for a file of unknown status, the answer of every peer that
-answered.
+status, or, for a file without one (every generated file), the answer of every
+peer that answered. Times are processor seconds of the solver process (user
+plus system), so a busy machine changes them less than wall-clock time; the
+time limit is on processor time too (with a wall-clock limit of three times
+it). A run without an answer counts as unsolved.
 
-usage: compare_peers.py [--hylra PATH] [--timeout S] [--peers z3,cvc5,cvc4]
-                        [--match REGEX] [--tsv OUT]
+usage: compare_peers.py [--solvers hylra-smt2,hylra,z3,cvc5] [--timeout S]
+                        [--families bounds,cnf,...|none] [--count N]
+                        [--no-collection] [--match REGEX] [--tsv OUT]
+       compare_peers.py [--hylra PATH] [--peers z3,cvc5,cvc4] ...   (as before:
+                        hylra and the given peers on the collection)
 """
 import argparse
+import math
 import os
 import re
+import resource
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -27,12 +44,16 @@ ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 SHARED = os.path.abspath(os.path.join(ROOT, "..", "shared"))
 BENCH = os.path.join(SHARED, "benchmarks")
 CONVERT = os.path.join(SHARED, "tools", "smt1_to_smt2.py")
+sys.path.insert(0, os.path.join(ROOT, "bench", "theory"))
+import gen_families  # noqa: E402
 
 PEER_COMMANDS = {
     "z3": ["z3", "-smt2"],
     "cvc5": ["cvc5", "--lang", "smt2"],
     "cvc4": ["cvc4", "--lang", "smt2"],
 }
+OURS = ["hylra-smt2", "offline", "hylra"]
+DEFAULT_SOLVERS = "hylra-smt2,hylra,z3,cvc5"
 
 
 def read_manifest():
@@ -47,101 +68,222 @@ def read_manifest():
 
 
 def run(cmd, timeout):
-    """Returns (answer, seconds); answer is sat, unsat, timeout or error."""
-    start = time.monotonic()
+    """Returns (answer, processor seconds); answer is sat, unsat, unknown,
+    timeout or error. Runs are one at a time, so the processor time of the
+    reaped children since the call began is this run's."""
+    cpu_limit = max(1, int(math.ceil(timeout)))
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit, cpu_limit + 1))
+
+    before = children_cpu()
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=limit)
     try:
-        proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=timeout, text=True, errors="replace")
+        out, _ = proc.communicate(timeout=3 * timeout + 5)
+        killed = False
     except subprocess.TimeoutExpired:
-        return "timeout", timeout
-    elapsed = time.monotonic() - start
-    return parse_answer(proc.stdout, proc.returncode), elapsed
+        proc.kill()
+        out, _ = proc.communicate()
+        killed = True
+    cpu = children_cpu() - before
+    if killed or cpu >= timeout or proc.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
+        return "timeout", float(timeout)
+    return parse_answer(out.decode(errors="replace")), cpu
 
 
-def parse_answer(out, rc):
-    m = re.search(r"^VERDICT: (sat|unsat)$", out, re.M)
+def children_cpu():
+    u = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return u.ru_utime + u.ru_stime
+
+
+def parse_answer(out):
+    m = re.findall(r"^VERDICT: (sat|unsat)$", out, re.M)
     if m:
-        return m.group(1) if rc == 0 else "error"
+        return m[-1]
     for line in out.splitlines():
         line = line.strip()
-        if line in ("sat", "unsat"):
+        if line in ("sat", "unsat", "unknown"):
             return line
         if line:
             break
     return "error"
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--hylra", default=os.path.join(ROOT, "build", "hylra"))
-    ap.add_argument("--timeout", type=float, default=60.0)
-    ap.add_argument("--peers", default="z3,cvc5,cvc4")
-    ap.add_argument("--match", default="", help="only paths matching this regular expression")
-    ap.add_argument("--tsv", help="also write every run to this file")
-    args = ap.parse_args()
+def solver_command(name, args, smt1, smt2):
+    if name == "hylra":
+        return [args.hylra, smt1]
+    if name == "hylra-smt2":
+        return [args.hylra_smt2, smt1]
+    if name == "offline":
+        return [args.hylra_smt2, "--engine=offline", smt1]
+    return PEER_COMMANDS[name] + [smt2]
 
-    peers = [p for p in args.peers.split(",") if p]
-    missing = [p for p in peers if shutil.which(PEER_COMMANDS[p][0]) is None]
-    if missing:
-        print("not installed, left out: " + ", ".join(missing), file=sys.stderr)
-        peers = [p for p in peers if p not in missing]
-    solvers = ["hylra"] + peers
-    rows = [r for r in read_manifest() if re.search(args.match, r["path"])]
 
-    results = []  # (family, path, expected, {solver: (answer, seconds)})
-    with tempfile.TemporaryDirectory() as tmp:
-        for n, row in enumerate(rows, 1):
-            path = os.path.join(BENCH, row["path"])
-            smt2 = os.path.join(tmp, "b%d.smt2" % n)
-            subprocess.run([sys.executable, CONVERT, "-q", "--no-status", path, smt2], check=True)
-            got = {"hylra": run([args.hylra, path], args.timeout)}
-            for p in peers:
-                got[p] = run(PEER_COMMANDS[p] + [smt2], args.timeout)
-            family = row["kind"] + "/" + row["family"]
-            results.append((family, row["path"], row["declared_status"], got))
-            print("%-70s %-7s %s" % (row["path"], row["declared_status"],
-                  "  ".join("%s=%s/%.2fs" % (s, a, t) for s, (a, t) in got.items())),
-                  file=sys.stderr, flush=True)
+def choose_solvers(args):
+    if args.solvers:
+        names = [s for s in args.solvers.split(",") if s]
+    elif args.peers is not None:
+        # the earlier command line: hylra and the listed peers
+        names = ["hylra"] + [p for p in args.peers.split(",") if p]
+    else:
+        names = DEFAULT_SOLVERS.split(",")
+    unknown = [s for s in names if s not in OURS and s not in PEER_COMMANDS]
+    if unknown:
+        sys.exit("unknown solvers: " + ", ".join(unknown))
+    keep = []
+    for s in names:
+        if s in PEER_COMMANDS:
+            ok = shutil.which(PEER_COMMANDS[s][0]) is not None
+        else:
+            exe = args.hylra if s == "hylra" else args.hylra_smt2
+            ok = os.path.isfile(exe) and os.access(exe, os.X_OK)
+        if ok:
+            keep.append(s)
+        else:
+            print("not available, left out: " + s, file=sys.stderr)
+    return keep
 
-    if args.tsv:
-        with open(args.tsv, "w") as fh:
-            fh.write("path\tdeclared\t" + "\t".join("%s_answer\t%s_seconds" % (s, s) for s in solvers) + "\n")
-            for fam, path, exp, got in results:
-                fh.write("%s\t%s\t%s\n" % (path, exp, "\t".join("%s\t%.3f" % got[s] for s in solvers)))
 
-    def expected_answer(exp, got):
-        if exp in ("sat", "unsat"):
-            return exp
-        answers = {got[p][0] for p in peers if got[p][0] in ("sat", "unsat")}
-        return answers.pop() if len(answers) == 1 else None
+def collection_items(args):
+    if args.no_collection:
+        return []
+    items = []
+    for row in read_manifest():
+        if re.search(args.match, row["path"]):
+            items.append(("collection", row["kind"] + "/" + row["family"], row["path"],
+                          os.path.join(BENCH, row["path"]), row["declared_status"]))
+    return items
 
-    families = sorted({r[0] for r in results}) + ["ALL"]
-    head = "%-34s %5s" % ("family", "files")
+
+def family_items(args, folder):
+    if args.families == "none":
+        return []
+    fams = [f for f in args.families.split(",") if f]
+    bad = [f for f in fams if f not in gen_families.FAMILIES]
+    if bad:
+        sys.exit("unknown families: " + ", ".join(bad))
+    items = []
+    for f in fams:
+        os.makedirs(os.path.join(folder, f), exist_ok=True)
+        for i in range(args.count):
+            name = "%s/%s-%02d.smt" % (f, f, i)
+            if not re.search(args.match, name):
+                continue
+            path = os.path.join(folder, name)
+            with open(path, "w") as fh:
+                fh.write(gen_families.generate(f, i))
+            items.append(("families", f, name, path, "unknown"))
+    return items
+
+
+def expected_answer(declared, got, peers):
+    if declared in ("sat", "unsat"):
+        return declared
+    answers = {got[p][0] for p in peers if got[p][0] in ("sat", "unsat")}
+    return answers.pop() if len(answers) == 1 else None
+
+
+def print_table(title, results, solvers, peers, ours):
+    """results: list of (family, path, declared, {solver: (answer, seconds)})."""
+    families = sorted({r[0] for r in results})
+    print()
+    print("== %s (processor seconds)" % title)
+    head = "%-36s %5s" % ("family", "files")
     for s in solvers:
-        head += " | %-6s %6s %4s %9s %8s" % (s, "solved", "wrong", "total_s", "median_s")
-    head += " | ratio_to_best_peer"
+        head += " | %-10s %6s %5s %9s %8s" % (s, "solved", "wrong", "total_s", "median_s")
+    for s in ours:
+        head += " | %s/best" % s
     print(head)
     print("-" * len(head))
-    for fam in families:
-        sel = [r for r in results if fam == "ALL" or r[0] == fam]
-        line = "%-34s %5d" % (fam, len(sel))
-        for s in solvers:
-            solved = [r for r in sel if r[3][s][0] in ("sat", "unsat")]
-            wrong = [r for r in solved if expected_answer(r[2], r[3]) not in (None, r[3][s][0])]
-            times = [r[3][s][1] for r in solved]
-            line += " | %-6s %6d %4d %9.2f %8.3f" % ("", len(solved), len(wrong), sum(times),
-                                                    statistics.median(times) if times else 0.0)
-        # hylra against the fastest peer on each file that both solved
-        ours = best = 0.0
+    for fam in families + ["ALL"]:
+        print_line(fam, [r for r in results if fam == "ALL" or r[0] == fam], solvers, peers, ours)
+
+
+def print_line(label, sel, solvers, peers, ours):
+    line = "%-36s %5d" % (label, len(sel))
+    for s in solvers:
+        solved = [r for r in sel if r[3][s][0] in ("sat", "unsat")]
+        wrong = [r for r in solved if expected_answer(r[2], r[3], peers) not in (None, r[3][s][0])]
+        times = [r[3][s][1] for r in solved]
+        line += " | %-10s %6d %5d %9.2f %8.3f" % ("", len(solved), len(wrong), sum(times),
+                                                 statistics.median(times) if times else 0.0)
+    for s in ours:
+        # against the fastest peer on each file that both solved (rightly)
+        mine = best = 0.0
+        both = 0
         for r in sel:
-            if r[3]["hylra"][0] not in ("sat", "unsat"):
+            exp = expected_answer(r[2], r[3], peers)
+            if r[3][s][0] not in ("sat", "unsat") or exp not in (None, r[3][s][0]):
                 continue
             peer_times = [r[3][p][1] for p in peers if r[3][p][0] in ("sat", "unsat")]
             if peer_times:
-                ours += r[3]["hylra"][1]
+                mine += r[3][s][1]
                 best += min(peer_times)
-        line += " | %s" % ("%.2f" % (ours / best) if best > 0 else "-")
-        print(line)
+                both += 1
+        width = len(s) + 5
+        cell = "%.2f (%d)" % (mine / best, both) if best > 0 else "-"
+        line += " | %*s" % (width, cell)
+    print(line)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--hylra", default=os.path.join(ROOT, "build", "hylra"))
+    ap.add_argument("--hylra-smt2", help="default: hylra-smt2 next to --hylra")
+    ap.add_argument("--solvers", help="comma-separated, from hylra-smt2, offline, hylra, z3, cvc5, cvc4 "
+                    "(default %s)" % DEFAULT_SOLVERS)
+    ap.add_argument("--peers", help="the earlier form: hylra and these peers, on the collection only")
+    ap.add_argument("--timeout", type=float, default=60.0, help="processor seconds per run")
+    ap.add_argument("--families", help="generated families, comma-separated, or none (default: all %s)"
+                    % ",".join(gen_families.FAMILIES))
+    ap.add_argument("--count", type=int, default=gen_families.DEFAULT_COUNT, help="files per family")
+    ap.add_argument("--family-dir", help="write the generated files here (default: a temporary folder)")
+    ap.add_argument("--no-collection", action="store_true", help="leave out the collection")
+    ap.add_argument("--match", default="", help="only paths matching this regular expression")
+    ap.add_argument("--tsv", help="also write every run to this file")
+    args = ap.parse_args()
+    if args.hylra_smt2 is None:
+        args.hylra_smt2 = os.path.join(os.path.dirname(os.path.abspath(args.hylra)), "hylra-smt2")
+    if args.families is None:
+        args.families = "none" if (args.peers is not None and not args.solvers) else ",".join(gen_families.FAMILIES)
+
+    solvers = choose_solvers(args)
+    peers = [s for s in solvers if s in PEER_COMMANDS]
+    ours = [s for s in solvers if s in OURS]
+
+    results = {"collection": [], "families": []}
+    with tempfile.TemporaryDirectory() as tmp:
+        items = collection_items(args) + family_items(args, args.family_dir or os.path.join(tmp, "families"))
+        for n, (kind, family, name, path, declared) in enumerate(items, 1):
+            smt2 = os.path.join(tmp, "b%d.smt2" % n)
+            subprocess.run([sys.executable, CONVERT, "-q", "--no-status", path, smt2], check=True)
+            got = {s: run(solver_command(s, args, path, smt2), args.timeout) for s in solvers}
+            results[kind].append((family, name, declared, got))
+            print("%-70s %-7s %s" % (name, declared,
+                  "  ".join("%s=%s/%.2fs" % (s, a, t) for s, (a, t) in got.items())),
+                  file=sys.stderr, flush=True)
+            os.remove(smt2)
+
+    everything = results["collection"] + results["families"]
+    if args.tsv:
+        with open(args.tsv, "w") as fh:
+            fh.write("set\tfamily\tpath\tdeclared\t" +
+                     "\t".join("%s_answer\t%s_seconds" % (s, s) for s in solvers) + "\n")
+            for kind in ("collection", "families"):
+                for fam, path, exp, got in results[kind]:
+                    fh.write("%s\t%s\t%s\t%s\t%s\n" % (kind, fam, path, exp,
+                             "\t".join("%s\t%.3f" % got[s] for s in solvers)))
+
+    print("solvers: %s; time limit %.0f processor seconds" % (", ".join(solvers), args.timeout))
+    for kind, title in (("collection", "collection (../shared/benchmarks)"),
+                        ("families", "generated families (bench/theory/gen_families.py, %d files each)" % args.count)):
+        if results[kind]:
+            print_table(title, results[kind], solvers, peers, ours)
+    if results["collection"] and results["families"]:
+        print()
+        print_line("OVERALL (collection and families)", everything, solvers, peers, ours)
+    print("\nratio: our processor time over the fastest peer's, summed over the files both solved "
+          "(their number in parentheses); below 1 is faster")
 
 
 if __name__ == "__main__":
