@@ -50,6 +50,9 @@ int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds,
     std::exit(1);
   }
 
+  const std::string integers = integerRefusal(parser);
+  if (!integers.empty()) refuse(integers);
+
   SmtEngine engine(kind);
   engine.setTimeLimit(timeLimitSeconds);
   std::vector<Lit> assumptions;
