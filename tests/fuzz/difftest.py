@@ -3,7 +3,10 @@
 
 For each seed: generate a benchmark (gen_smt1.py), convert it to SMT-LIB 2
 with smt1_to_smt2.py, ask z3 and cvc5, then run hylra on the benchmark with
-the oracles' answer written in as its :status.  Every outcome that is not a
+the oracles' answer written in as its :status.  With --smt2, hylra-smt2 runs
+on it too, once with each engine of --engines (online: `hylra-smt2 FILE`,
+offline: `hylra-smt2 --engine=offline FILE`); when the oracles give no answer
+the two engines are compared with each other.  Every outcome that is not a
 clean agreement is kept in the results folder (the benchmark, its SMT-LIB 2
 form, and hylra's output), one line per case is appended to summary.tsv there,
 and a line is printed at once; at the end the verdict counts are printed.
@@ -20,17 +23,28 @@ Outcomes for hylra:
                 several files (state carried from one file to the next)
 and for the oracles: oracle-disagree (z3 and cvc5 differ), oracle-error
 (an oracle rejected the converted file), convert-error, undecided (neither
-oracle answered).  Without --hylra only the oracles are compared, which
-validates the generator.
+oracle answered).  Without --hylra and --smt2 only the oracles are compared,
+which validates the generator.
+
+hylra-smt2 prints one line, sat, unsat or unknown, and reports a :status that
+contradicts its answer on standard error with a non-zero exit status.  Its
+outcomes carry the engine's name: online-wrong, offline-crash, ...; unknown
+counts as no-verdict, and any line on standard error with a right answer as
+bad-answer.  engines-differ: the oracles gave no answer and the two engines
+gave different ones.
+
+--record FILE appends one line per run to a campaign record (see
+campaign.tsv): date, commit, programs, profile, seeds, counts, times.
 
 Exit status: 0 when everything agreed (timeouts are listed but do not count
 against it), 1 when something did not, 2 on a usage
-error, 77 with --skip-missing when z3 or hylra is not available (ctest's
-skip code).
+error, 77 with --skip-missing when z3, hylra or hylra-smt2 is not available
+(ctest's skip code).
 """
 
 import argparse
 import collections
+import datetime
 import math
 import os
 import re
@@ -51,6 +65,8 @@ import gen_smt1  # noqa: E402
 DEFAULT_CONVERTER = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "tools",
                                                   "smt1_to_smt2.py"))
 VERDICT_RE = re.compile(r"VERDICT: (sat|unsat)\b")
+# outcomes of a program under test that fail a run (timeouts do not)
+FAILURES = ("wrong", "wrong-silent", "crash", "no-verdict", "bad-answer", "batch-only")
 
 
 def run(cmd, timeout):
@@ -134,6 +150,64 @@ class Oracles:
         return res
 
 
+def plain_answer(out):
+    """The first line of hylra-smt2's output when it is an answer, else None."""
+    first = out.strip().split("\n", 1)[0].strip() if out.strip() else ""
+    return first if first in ("sat", "unsat", "unknown") else None
+
+
+def classify_smt2(rc, out, err, expected):
+    """(outcome, verdict) for one hylra-smt2 run on a file whose :status is
+    expected (None: no :status, only a crash or a missing answer counts)."""
+    if rc is None:
+        return "timeout", None
+    answer = plain_answer(out)
+    verdict = answer if answer in ("sat", "unsat") else None
+    if rc < 0:
+        return "crash", verdict
+    if verdict is None:
+        return ("crash" if rc != 0 else "no-verdict"), answer
+    if expected is not None and verdict != expected:
+        # the declared :status must make it say so and exit non-zero
+        return ("wrong" if rc != 0 and err.strip() else "wrong-silent"), verdict
+    if rc != 0:
+        return "crash", verdict
+    if err.strip():
+        return "bad-answer", verdict
+    return "ok", verdict
+
+
+class Subject:
+    """A program under test: hylra, or hylra-smt2 with one of its engines."""
+
+    def __init__(self, name, cmd, plain):
+        self.name = name
+        self.cmd = cmd
+        self.plain = plain
+
+    def outcome_name(self, outcome):
+        return outcome if self.name == "hylra" else "%s-%s" % (self.name, outcome)
+
+    def classify(self, rc, out, err, expected):
+        if self.plain:
+            return classify_smt2(rc, out, err, expected)
+        outcome, verdict = classify_hylra(rc, out, err, expected)
+        if outcome == "wrong" and "BAD ANSWER" not in err:
+            outcome = "wrong-silent"  # a wrong verdict, and no "BAD ANSWER" for it either
+        return outcome, verdict
+
+
+def subjects_of(a):
+    subjects = []
+    if a.hylra:
+        subjects.append(Subject("hylra", [a.hylra], False))
+    if a.smt2:
+        for e in a.engines.split(","):
+            cmd = [a.smt2] if e == "online" else [a.smt2, "--engine=%s" % e]
+            subjects.append(Subject(e, cmd, True))
+    return subjects
+
+
 def classify_hylra(rc, out, err, expected):
     """(outcome, verdict) for one hylra run on a file whose :status is expected."""
     if rc is None:
@@ -155,7 +229,9 @@ class Runner:
     def __init__(self, args):
         self.a = args
         self.oracles = Oracles(args.timeout, not args.no_cvc5)
+        self.subjects = subjects_of(args)
         self.counts = collections.Counter()
+        self.by_subject = {s.name: collections.Counter() for s in self.subjects}
         self.expected = collections.Counter()
         self.times = collections.defaultdict(float)
         self.problems = []
@@ -178,9 +254,7 @@ class Runner:
         self.problems.append(line)
         with open(self.summary, "a") as fh:
             fh.write(line + "\n")
-        print("DISAGREEMENT " + line if outcome in ("wrong", "wrong-silent", "crash", "no-verdict",
-                                                    "bad-answer", "batch-only")
-              else "PROBLEM " + line, flush=True)
+        print("DISAGREEMENT " + line if is_failure(outcome) else "PROBLEM " + line, flush=True)
 
     def prepare(self, seed):
         """Generate, convert and ask the oracles.  Returns a case: a dict with
@@ -191,7 +265,7 @@ class Runner:
         smt1 = os.path.join(self.work, "s%d.smt" % seed)
         smt2 = os.path.join(self.work, "s%d.smt2" % seed)
         case = {"seed": seed, "outcome": None, "expected": None, "text": text, "smt1": smt1,
-                "smt2": None, "log": "", "times": {}, "verdict": None}
+                "smt2": None, "log": "", "times": {}, "verdict": None, "results": {}, "culprit": None}
         with open(smt1, "w", newline="") as fh:
             fh.write(text)
         rc, out, err, _ = run([sys.executable, a.converter, "--no-status", "-q", smt1, smt2], 60)
@@ -212,24 +286,58 @@ class Runner:
             case["outcome"] = "undecided"
         else:
             case["expected"] = decided.pop()
-            if not a.hylra:
+            if not self.subjects:
                 case["outcome"] = "oracles-agree"
             else:
-                # hylra reads the file with the oracles' answer as its :status
+                # the programs read the file with the oracles' answer as its :status
                 case["text"] = gen_smt1.generate(seed, a.profile, case["expected"])
                 with open(smt1, "w", newline="") as fh:
                     fh.write(case["text"])
         return case
 
-    def run_single(self, case):
-        rc, out, err, dt = run([self.a.hylra, case["smt1"]], self.a.timeout)
-        case["times"]["hylra"] = case["times"].get("hylra", 0.0) + dt
-        outcome, verdict = classify_hylra(rc, out, err, case["expected"])
-        if outcome == "wrong" and "BAD ANSWER" not in err:
-            outcome = "wrong-silent"  # a wrong verdict, and no "BAD ANSWER" for it either
-        case.update(outcome=outcome, verdict=verdict)
-        case["log"] += "== hylra (%.3fs CPU) exit %s, verdict %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
-            dt, rc, verdict, case["expected"], out[-20000:], err[-20000:])
+    def run_single(self, case, subject=None):
+        subject = subject or self.subjects[0]
+        rc, out, err, dt = run(subject.cmd + [case["smt1"]], self.a.timeout)
+        name = subject.name
+        case["times"][name] = case["times"].get(name, 0.0) + dt
+        outcome, verdict = subject.classify(rc, out, err, case["expected"])
+        case["results"][name] = (outcome, verdict)
+        case["log"] += "== %s (%.3fs CPU) exit %s, verdict %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
+            name, dt, rc, verdict, case["expected"], out[-20000:], err[-20000:])
+
+    def run_all(self, cases):
+        """Every program under test on every case the oracles decided, then
+        the case's outcome: ok, or the first program's failure."""
+        for subject in self.subjects:
+            if subject.name == "hylra":
+                self.run_batch(cases)
+            else:
+                for c in cases:
+                    if c["outcome"] is None:
+                        self.run_single(c, subject)
+        for c in cases:
+            if c["outcome"] is not None:
+                if c["outcome"] == "undecided":
+                    self.compare_engines(c)
+                continue
+            c["outcome"] = "ok"
+            for subject in self.subjects:
+                outcome, verdict = c["results"][subject.name]
+                if outcome != "ok":
+                    c.update(outcome=subject.outcome_name(outcome), verdict=verdict, culprit=subject.name)
+                    break
+
+    def compare_engines(self, case):
+        """Without an oracle's answer, the online and the offline engine must
+        at least agree with each other."""
+        engines = [s for s in self.subjects if s.name in ("online", "offline")]
+        if len(engines) != 2:
+            return
+        for s in engines:
+            self.run_single(case, s)
+        verdicts = {case["results"][s.name][1] for s in engines}
+        if len(verdicts) == 2 and None not in verdicts:
+            case["outcome"] = "engines-differ"
 
     def run_batch(self, cases):
         """One hylra run over several files: every file must get its verdict,
@@ -246,22 +354,24 @@ class Runner:
         bad = err.count("BAD ANSWER")
         if rc == 0 and bad == 0 and verdicts == [c["expected"] for c in todo]:
             for c in todo:
-                c.update(outcome="ok", verdict=c["expected"])
+                c["results"]["hylra"] = ("ok", c["expected"])
                 c["times"]["hylra"] = dt / len(todo)
             return
         for c in todo:
             self.run_single(c)
-        if all(c["outcome"] == "ok" for c in todo):
+        if all(c["results"]["hylra"][0] == "ok" for c in todo):
             log = "== hylra on %s: exit %s, verdicts %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
                 " ".join(os.path.basename(c["smt1"]) for c in todo), rc, verdicts,
                 [c["expected"] for c in todo], out[-20000:], err[-20000:])
             for c in todo:
-                c.update(outcome="batch-only")
+                c["results"]["hylra"] = ("batch-only", c["expected"])
                 c["log"] += log
 
     def finish(self, case):
         seed, outcome, expected = case["seed"], case["outcome"], case["expected"]
         self.counts[outcome] += 1
+        for name, (o, _) in case["results"].items():
+            self.by_subject[name][o] += 1
         if expected:
             self.expected[expected] += 1
         for k, v in case["times"].items():
@@ -271,8 +381,11 @@ class Runner:
             if outcome not in ("ok", "oracles-agree"):
                 if outcome == "batch-only":
                     detail = "fine alone, wrong when run after or before others in one run"
-                elif expected:
-                    detail = "expected %s, hylra %s" % (expected, case["verdict"])
+                elif expected and case["culprit"]:
+                    detail = "expected %s, %s %s" % (expected, case["culprit"], case["verdict"])
+                elif outcome == "engines-differ":
+                    detail = "no oracle answer; online %s, offline %s" % (
+                        case["results"]["online"][1], case["results"]["offline"][1])
                 else:
                     detail = case["log"].replace("\n", " ")[:200]
                 self.report(seed, outcome, detail, path)
@@ -291,8 +404,8 @@ class Runner:
 
         def handle(group):
             cases = [self.prepare(s) for s in group]
-            if a.hylra:
-                self.run_batch(cases)
+            if self.subjects:
+                self.run_all(cases)
             return cases
 
         if a.jobs > 1:
@@ -310,10 +423,14 @@ class Runner:
                     done += 1
                     self.progress(done, t0)
         shutil.rmtree(self.work, ignore_errors=True)
-        self.print_summary(time.monotonic() - t0)
+        secs = time.monotonic() - t0
+        self.print_summary(secs)
+        if a.record:
+            self.record(secs)
         # A run over its time limit is slow, not wrong: it is listed in the
         # summary but does not fail the run.
-        bad = sum(v for k, v in self.counts.items() if k not in ("ok", "oracles-agree", "undecided", "timeout"))
+        bad = sum(v for k, v in self.counts.items()
+                  if k not in ("ok", "oracles-agree", "undecided") and not k.endswith("timeout"))
         return 1 if bad else 0
 
     def progress(self, done, t0):
@@ -328,16 +445,47 @@ class Runner:
             a.start, a.start + a.count - 1, n, a.profile, secs))
         print("expected verdicts: sat %d, unsat %d" % (self.expected["sat"], self.expected["unsat"]))
         print("outcomes: " + ", ".join("%s %d" % kv for kv in sorted(self.counts.items())))
+        for name, counts in self.by_subject.items():
+            print("%s: %s" % (name, ", ".join("%s %d" % kv for kv in sorted(counts.items()))))
         if self.times:
             print("total CPU seconds: " + ", ".join("%s %.2f" % kv for kv in sorted(self.times.items())))
         if self.problems:
             print("results kept in %s (summary.tsv)" % a.results)
 
 
+    def record(self, secs):
+        """One line of the campaign record: what ran, on what, and the counts."""
+        a = self.a
+        try:
+            commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True).stdout.strip() or "-"
+        except OSError:
+            commit = "-"
+        oracles = "+".join(k for k in ("z3", "cvc5") if getattr(self.oracles, k))
+        fields = [datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), commit,
+                  ",".join(s.name for s in self.subjects) or "-", oracles, a.profile,
+                  "%d..%d" % (a.start, a.start + a.count - 1), str(sum(self.counts.values())),
+                  "sat %d unsat %d" % (self.expected["sat"], self.expected["unsat"]),
+                  ", ".join("%s %d" % kv for kv in sorted(self.counts.items())),
+                  ", ".join("%s %.1f" % kv for kv in sorted(self.times.items())), "%.0f" % secs]
+        new = not os.path.exists(a.record)
+        with open(a.record, "a") as fh:
+            if new:
+                fh.write("date_utc\tcommit\tprograms\toracles\tprofile\tseeds\tinstances\texpected"
+                         "\toutcomes\tcpu_seconds\twall_seconds\n")
+            fh.write("\t".join(fields) + "\n")
+
+
+def is_failure(outcome):
+    return outcome == "engines-differ" or outcome.split("-", 1)[-1] in FAILURES or outcome in FAILURES
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--hylra", help="hylra executable (omit to compare the oracles only)")
+    ap.add_argument("--hylra", help="hylra executable")
+    ap.add_argument("--smt2", help="hylra-smt2 executable (run with each engine of --engines)")
+    ap.add_argument("--engines", default="online,offline", help="engines of hylra-smt2 to run")
     ap.add_argument("--start", type=int, default=1, help="first seed")
     ap.add_argument("--count", type=int, default=100, help="number of seeds")
     ap.add_argument("--profile", default="mixed", choices=gen_smt1.PROFILE_CHOICES)
@@ -351,8 +499,9 @@ def main(argv):
     ap.add_argument("--keep-all", action="store_true", help="keep every instance, not only problems")
     ap.add_argument("--progress", type=int, default=0, help="print a progress line every N instances")
     ap.add_argument("--fresh", action="store_true", help="empty the results folder first")
+    ap.add_argument("--record", help="append a line with this run's counts to this campaign record")
     ap.add_argument("--skip-missing", action="store_true",
-                    help="exit 77 (skipped) when z3, the converter or hylra is missing")
+                    help="exit 77 (skipped) when z3, the converter, hylra or hylra-smt2 is missing")
     a = ap.parse_args(argv)
     sys.setrecursionlimit(20000)
     missing = []
@@ -362,6 +511,11 @@ def main(argv):
         missing.append("converter %s not found" % a.converter)
     if a.hylra and not (os.path.isfile(a.hylra) and os.access(a.hylra, os.X_OK)):
         missing.append("hylra executable %s is not built" % a.hylra)
+    if a.smt2 and not (os.path.isfile(a.smt2) and os.access(a.smt2, os.X_OK)):
+        missing.append("hylra-smt2 executable %s is not built" % a.smt2)
+    bad = [e for e in a.engines.split(",") if e not in ("online", "offline")]
+    if bad:
+        ap.error("unknown engines: " + ", ".join(bad))
     if missing:
         msg = "difftest: skipped: " + "; ".join(missing)
         print(msg, flush=True)

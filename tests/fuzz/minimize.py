@@ -16,10 +16,14 @@ difftest.py):
   no-verdict  hylra exits 0 without a verdict line
   bad-answer  hylra's verdict matches :status but it prints "BAD ANSWER"
 or, with --cmd, a command of your own: "CMD FILE" exits 0 when FILE is
-interesting.
+interesting.  With --smt2 PATH instead of --hylra, hylra-smt2 with the engine
+of --engine is the program (its outcomes as difftest.py classifies them);
+--engine both keeps the two engines giving different answers, without
+asking an oracle.
 
 Usage:
     minimize.py IN.smt -o OUT.smt --hylra PATH [--timeout S] [--cvc5] [--cmd CMD]
+    minimize.py IN.smt -o OUT.smt --smt2 PATH [--engine online|offline|both]
 """
 
 import argparse
@@ -314,20 +318,44 @@ class Judge:
         rc, out, err, _ = difftest.run([self.a.hylra, path], self.a.timeout)
         return rc, out, err
 
+    def engine_command(self, engine):
+        return [self.a.smt2] if engine == "online" else [self.a.smt2, "--engine=%s" % engine]
+
+    def describe_engines(self, path):
+        """The two engines' answers when they differ (both sat or unsat)."""
+        answers = []
+        for engine in ("online", "offline"):
+            rc, out, err, _ = difftest.run(self.engine_command(engine) + [path], self.a.timeout)
+            answers.append(difftest.plain_answer(out) if rc is not None and rc >= 0 else None)
+        if answers[0] in ("sat", "unsat") and answers[1] in ("sat", "unsat") and answers[0] != answers[1]:
+            return "engines-differ", tuple(answers)
+        return "same", None
+
     def describe(self, text):
         """(outcome, detail) for a benchmark text, as difftest classifies it."""
         path = os.path.join(self.work, "cand.smt")
         with open(path, "w", newline="") as fh:
             fh.write(text)
-        rc, out, err = self.run_hylra(path)
-        if rc is None:
-            return "timeout", None
-        verdict = difftest.VERDICT_RE.findall(out)
-        verdict = verdict[-1] if verdict else None
-        if rc != 0:
-            return "crash", rc
-        if verdict is None:
-            return "no-verdict", None
+        if self.a.smt2 and self.a.engine == "both":
+            return self.describe_engines(path)
+        if self.a.smt2:
+            rc, out, err, _ = difftest.run(self.engine_command(self.a.engine) + [path], self.a.timeout)
+            outcome, verdict = difftest.classify_smt2(rc, out, err, None)
+            # a non-zero exit with an answer may only report a contradicted
+            # :status: the oracles decide whether the answer is wrong
+            status_report = outcome == "crash" and rc > 0 and verdict is not None
+            if outcome != "ok" and not status_report:
+                return outcome, (rc if outcome == "crash" else None)
+        else:
+            rc, out, err = self.run_hylra(path)
+            if rc is None:
+                return "timeout", None
+            verdict = difftest.VERDICT_RE.findall(out)
+            verdict = verdict[-1] if verdict else None
+            if rc != 0:
+                return "crash", rc
+            if verdict is None:
+                return "no-verdict", None
         smt2 = os.path.join(self.work, "cand.smt2")
         crc, _, _, _ = difftest.run([sys.executable, self.a.converter, "--no-status", "-q", path, smt2], 60)
         if crc != 0:
@@ -402,14 +430,17 @@ def main(argv):
     ap.add_argument("input")
     ap.add_argument("-o", "--output", required=True)
     ap.add_argument("--hylra", help="hylra executable")
+    ap.add_argument("--smt2", help="hylra-smt2 executable (instead of hylra)")
+    ap.add_argument("--engine", default="online", choices=["online", "offline", "both"],
+                    help="hylra-smt2's engine; both: keep the engines' answers different")
     ap.add_argument("--timeout", type=float, default=20.0)
     ap.add_argument("--cvc5", action="store_true", help="ask cvc5 as well as z3 on every step")
     ap.add_argument("--converter", default=os.environ.get("HYLRA_SMT1_TO_SMT2", difftest.DEFAULT_CONVERTER))
     ap.add_argument("--cmd", help="own test: CMD FILE exits 0 when FILE is interesting")
     ap.add_argument("-q", "--quiet", action="store_true")
     a = ap.parse_args(argv)
-    if not a.cmd and not a.hylra:
-        ap.error("--hylra or --cmd is needed")
+    if not a.cmd and not a.hylra and not a.smt2:
+        ap.error("--hylra, --smt2 or --cmd is needed")
     sys.setrecursionlimit(50000)
     log = (lambda m: None) if a.quiet else (lambda m: print("minimize: " + m, file=sys.stderr, flush=True))
     with open(a.input, encoding="latin-1", newline="") as fh:
@@ -419,7 +450,7 @@ def main(argv):
     if not a.cmd:
         judge.target = judge.describe(text)
         log("original outcome: %s %s" % judge.target)
-        if judge.target[0] in ("ok", "undecided", "convert-error"):
+        if judge.target[0] in ("ok", "same", "undecided", "convert-error"):
             print("minimize: nothing to minimise: outcome %s" % judge.target[0], file=sys.stderr)
             return 1
     start = show_benchmark(top)

@@ -23,8 +23,8 @@ FAKE = os.path.join(HERE, "fake_solver.py")
 CONVERTER = os.environ.get("HYLRA_SMT1_TO_SMT2", "")
 
 
-def tool(name, *args, faults=""):
-    env = dict(os.environ, FAKE_SOLVER_FAULTS=faults)
+def tool(name, *args, faults="", style=""):
+    env = dict(os.environ, FAKE_SOLVER_FAULTS=faults, FAKE_SOLVER_STYLE=style)
     cmd = [sys.executable, os.path.join(HERE, name)] + list(args)
     if CONVERTER:
         cmd += ["--converter", CONVERTER]
@@ -59,12 +59,13 @@ class GeneratorTest(unittest.TestCase):
 
 
 class RunnerTest(unittest.TestCase):
-    def run_fake(self, faults, start, count, *extra):
+    def run_fake(self, faults, start, count, *extra, program="--hylra", style=""):
         """(exit status, {seed: outcome} from summary.tsv, results folder)."""
         results = tempfile.mkdtemp(prefix="hylra-tools-")
         self.addCleanup(shutil.rmtree, results, True)
-        p = tool("difftest.py", "--hylra", FAKE, "--start", str(start), "--count", str(count),
-                 "--profile", "tiny", "--results", results, "--timeout", "30", *extra, faults=faults)
+        p = tool("difftest.py", program, FAKE, "--start", str(start), "--count", str(count),
+                 "--profile", "tiny", "--results", results, "--timeout", "30", *extra, faults=faults,
+                 style=style)
         self.assertIn(p.returncode, (0, 1), p.stdout + p.stderr)
         reported = {}
         summary = os.path.join(results, "summary.tsv")
@@ -83,6 +84,22 @@ class RunnerTest(unittest.TestCase):
         for seed in wrong:
             self.assertTrue(os.path.exists(os.path.join(results, "wrong-seed%d.smt" % seed)))
 
+    def test_each_engine_of_hylra_smt2_is_judged_on_its_own(self):
+        # Only the online engine flips its verdict; the offline one is right,
+        # and the record gets one line with the counts.
+        record = os.path.join(tempfile.mkdtemp(prefix="hylra-tools-"), "campaign.tsv")
+        self.addCleanup(shutil.rmtree, os.path.dirname(record), True)
+        rc, reported, results = self.run_fake("online-distinct", 40, 12, "--record", record,
+                                               program="--smt2", style="smt2")
+        wrong = {s for s in range(40, 52) if "distinct" in gen_smt1.generate(s, "tiny")}
+        self.assertTrue(wrong)
+        self.assertEqual((rc, reported), (1, {s: "online-wrong" for s in wrong}))
+        with open(record) as fh:
+            header, line = fh.read().splitlines()
+        row = dict(zip(header.split("\t"), line.split("\t")))
+        self.assertEqual((row["programs"], row["seeds"], row["instances"]), ("online,offline", "40..51", "12"))
+        self.assertIn("online-wrong %d" % len(wrong), row["outcomes"])
+
     def test_state_carried_between_files_is_caught_only_in_batches(self):
         # The fake answers each file after the first with the previous verdict:
         # fine when every file has a run of its own, wrong in batches of four
@@ -96,14 +113,14 @@ class RunnerTest(unittest.TestCase):
 
 
 class MinimiserTest(unittest.TestCase):
-    def shrink(self, text, faults):
+    def shrink(self, text, faults, program="--hylra", *extra, style=""):
         d = tempfile.mkdtemp(prefix="hylra-tools-")
         try:
             src = os.path.join(d, "in.smt")
             dst = os.path.join(d, "out.smt")
             with open(src, "w", newline="") as fh:
                 fh.write(text)
-            p = tool("minimize.py", src, "-o", dst, "--hylra", FAKE, "-q", faults=faults)
+            p = tool("minimize.py", src, "-o", dst, program, FAKE, "-q", *extra, faults=faults, style=style)
             self.assertEqual(p.returncode, 0, p.stderr)
             with open(dst) as fh:
                 return fh.read()
@@ -114,6 +131,13 @@ class MinimiserTest(unittest.TestCase):
         seed = next(s for s in range(1, 100) if "distinct" in gen_smt1.generate(s, "small"))
         original = gen_smt1.generate(seed, "small")
         result = self.shrink(original, "distinct")
+        self.assertIn("distinct", result)
+        self.assertLess(minimize.size(minimize.read(result)), 15)
+
+    def test_engines_that_differ_shrink_without_an_oracle(self):
+        seed = next(s for s in range(1, 100) if "distinct" in gen_smt1.generate(s, "small"))
+        result = self.shrink(gen_smt1.generate(seed, "small"), "online-distinct",
+                             "--smt2", "--engine", "both", style="smt2")
         self.assertIn("distinct", result)
         self.assertLess(minimize.size(minimize.read(result)), 15)
 
