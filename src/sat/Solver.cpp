@@ -611,6 +611,10 @@ lbool Solver::search(int nof_conflicts, int nof_learnts) {
                 theoryConflictClause = true;
             } else if (qhead < trail.size()) {
                 continue;  // the theory implied literals: propagate them first
+            } else if (stopRequested()) {
+                stopped = true;
+                cancelUntil(0);
+                return l_Undef;
             }
         }
         if (confl != nullptr) {

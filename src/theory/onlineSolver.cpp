@@ -6,7 +6,10 @@
 OnlineSolver::OnlineSolver() {
   theoryInSearch = true;
   polarity_mode = polarity_false;
+  simplex.setInterrupt([](void* self) { return static_cast<OnlineSolver*>(self)->pastDeadline(); }, this);
 }
+
+bool OnlineSolver::pastDeadline() const { return hasDeadline && std::chrono::steady_clock::now() >= deadline; }
 
 bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
   while (theoryHead < trail.size()) {
@@ -33,7 +36,8 @@ bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
   }
   if (!needsCheck && !simplex.hasPendingCheck()) return true;
   if (!simplex.check(conflict)) return false;
-  needsCheck = false;
+  // An interrupted check settles nothing; stopRequested() ends the search.
+  if (!simplex.interrupted()) needsCheck = false;
   return true;
 }
 
@@ -50,9 +54,10 @@ int OnlineSolver::theoryPhase(Var v) {
 }
 
 bool OnlineSolver::stopRequested() {
+  if (simplex.interrupted()) return true;
   if (!hasDeadline) return false;
   if (++stopPolls % 16 != 0) return false;
-  return std::chrono::steady_clock::now() >= deadline;
+  return pastDeadline();
 }
 
 void OnlineSolver::cancelUntil(int lvl) {

@@ -28,8 +28,12 @@ public:
   void setDeadline(std::chrono::steady_clock::time_point when) {
     deadline = when;
     hasDeadline = true;
+    simplex.clearInterrupted();
   }
-  void clearDeadline() { hasDeadline = false; }
+  void clearDeadline() {
+    hasDeadline = false;
+    simplex.clearInterrupted();
+  }
 
   uint64_t theoryPropagations() const { return unatePropagations; }
 
@@ -41,6 +45,8 @@ protected:
   void cancelUntil(int level) override;
 
 private:
+  bool pastDeadline() const;
+
   SimplexTheory simplex;
   int theoryHead = 0;     // trail position of the next literal the theory has not seen
   bool needsCheck = false;  // a bound moved since the last successful check

@@ -232,7 +232,12 @@ bool SimplexTheory::check(vec<Lit>& conflict) {
   ++stats.checks;
   unsigned pivots = 0;
   bool bland = false;
+  checkInterrupted = false;
   while (!broken.empty()) {
+    if (interruptPoll && (pivots & 63) == 63 && interruptPoll(interruptContext)) {
+      checkInterrupted = true;
+      return true;
+    }
     const unsigned x = broken.top();
     broken.pop();
     inBroken[x] = 0;

@@ -50,8 +50,17 @@ public:
   // Restores the bounds asserted at trail positions below trailSize.
   void backtrack(int trailSize);
   // Makes every variable satisfy its bounds; false with a conflicting clause
-  // (the negated reasons of one infeasible row) otherwise.
+  // (the negated reasons of one infeasible row) otherwise. With a stop
+  // request (see setInterrupt) it may end early: then it returns true with
+  // interrupted() set, and the bounds are not known to be consistent.
   bool check(vec<Lit>& conflict);
+  bool interrupted() const { return checkInterrupted; }
+  void clearInterrupted() { checkInterrupted = false; }
+  // Polled every few pivots of a check; true ends the check.
+  void setInterrupt(bool (*poll)(void*), void* context) {
+    interruptPoll = poll;
+    interruptContext = context;
+  }
   bool hasPendingCheck() const { return !broken.empty(); }
 
   // 0 when the current values satisfy atom v, 1 when they violate it.
@@ -116,6 +125,9 @@ private:
   std::priority_queue<unsigned, std::vector<unsigned>, std::greater<unsigned>> broken;
   std::vector<char> inBroken;
   unsigned blandThreshold = 1000;
+  bool (*interruptPoll)(void*) = nullptr;
+  void* interruptContext = nullptr;
+  bool checkInterrupted = false;
   Statistics stats;
   std::vector<std::pair<unsigned, FastRational>> scratchDef;
 };
