@@ -41,6 +41,11 @@ void compileBenchmark(const smtlib_parser& parser, FormulaCompiler& solver, Envi
 }  // namespace
 
 void runDecisionPhase(const smtlib_parser& parser, double& compile_time, double& solve_time) {
+  // Everything below computes over the reals; an integer unknown would be
+  // relaxed silently and could turn an unsat benchmark into a sat verdict.
+  const std::string integers = integerRefusal(parser);
+  if (!integers.empty()) refuse(integers);
+
   timeval t1, t2;
   gettimeofday(&t1, nullptr);
   FormulaCompiler solver;

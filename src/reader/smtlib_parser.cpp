@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 std::string token_name(int t, const char* lexeme)
 {
@@ -47,6 +48,20 @@ void smtlib_parser::expect(token t, const char* message)
 }
 
 std::string smtlib_parser::identifier_text() const { return std::string(smtlib_text, smtlib_leng); }
+
+std::string smtlib_parser::firstFunctionOfSort(const std::string& sort) const
+{
+  const auto found = firstFunctionBySort.find(sort);
+  return found == firstFunctionBySort.end() ? std::string() : found->second;
+}
+
+// Every numeric name is decided over the reals, where an integer function
+// could take a fractional value and make an unsatisfiable benchmark sat.
+std::string integerRefusal(const smtlib_parser& parser)
+{
+  const std::string name = parser.firstFunctionOfSort("Int");
+  return name.empty() ? std::string() : "integer sort Int is not supported (" + name + ")";
+}
 
 // ---------------------------------------------------------------- benchmark
 
@@ -97,15 +112,19 @@ void smtlib_parser::parse_benchmark()
       expect(RPAREN, "extrapreds: missing closing parenthesis(1)");
       expect(RPAREN, "extrapreds: missing closing parenthesis(2)");
       break;
-    case EXTRAFUNS:
+    case EXTRAFUNS: {
       next_token();
       expect(LPAREN, "extrafuns: missing opening parenthesis(1)");
       expect(LPAREN, "extrafuns: missing opening parenthesis(2)");
       expect(IDENTIFIER, "extrafuns: missing identifier(1)");
+      std::string name = identifier_text();
       expect(IDENTIFIER, "extrafuns: missing identifier(2)");
+      std::string sort = identifier_text();
       expect(RPAREN, "extrafuns: missing closing parenthesis(1)");
       expect(RPAREN, "extrafuns: missing closing parenthesis(2)");
+      firstFunctionBySort.try_emplace(std::move(sort), std::move(name));  // a later one keeps the first
       break;
+    }
     case FORMULA: {
       next_token();
       Formula* f = parse_formula();

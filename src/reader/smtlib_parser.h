@@ -1,11 +1,13 @@
 // Recursive-descent parser of SMT-LIB 1.x benchmarks with one token of
 // lookahead. It builds the syntax trees of the :formula and :assumption
-// attributes and records the :status; declarations are checked for shape
-// and otherwise ignored. A syntax error prints one line on standard error
-// and ends the process with status 1.
+// attributes and records the :status. Declarations are checked for shape;
+// of :extrafuns it keeps, for each sort, the first name declared with it
+// (see integerRefusal below). A syntax error prints one line on standard
+// error and ends the process with status 1.
 #ifndef HYLRA_READER_SMTLIB_PARSER_H
 #define HYLRA_READER_SMTLIB_PARSER_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,10 @@ public:
 
   [[noreturn]] void parse_error(const std::string& message) const;
 
+  // The first name that :extrafuns declares with the sort `sort` (compared
+  // exactly, case included), in the order of the input; empty if none.
+  std::string firstFunctionOfSort(const std::string& sort) const;
+
 private:
   Formula* parse_formula_operator();
   std::size_t gather_formulas(bool operandsOfConjunction);
@@ -79,6 +85,16 @@ private:
   std::vector<Formula*> pendingFormulas;
   std::vector<Expression*> pendingExpressions;
   bool operandOfConjunction = false;  // the formula being read is an operand of an And
+  std::map<std::string, std::string> firstFunctionBySort;  // sort -> first name declared with it
 };
+
+// Why a parsed benchmark cannot be decided over the reals: one line without
+// the "error: " prefix, such as "integer sort Int is not supported (x)",
+// naming the first function declared of sort Int; empty when the benchmark
+// is acceptable. The logic name is not consulted: in a well-formed benchmark
+// every unknown is declared, so without an Int declaration there is no
+// integer unknown, and a formula over numerals alone has the same truth over
+// the integers and over the reals.
+std::string integerRefusal(const smtlib_parser& parser);
 
 #endif

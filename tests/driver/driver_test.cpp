@@ -74,6 +74,19 @@ TEST_F(Driver, SyntaxErrorStopsBeforeLaterFiles) {
   EXPECT_EQ(timesLines(r.out).size(), 1u) << r.out;
 }
 
+TEST_F(Driver, IntegerDeclarationEndsTheRunWithoutVerdict) {
+  const std::string good = dir.write("good.smt", satisfiable);
+  const std::string integers =
+      dir.write("int.smt", "(benchmark i :extrafuns ((x Int)) :status unsat :formula (= (* 2 x) 1))");
+  const RunResult r = hylra({good, integers, good});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "error: integer sort Int is not supported (x)\n");
+  EXPECT_EQ(timesLines(r.out).size(), 1u) << r.out;
+  const std::size_t first = r.out.find("VERDICT: sat\n");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("VERDICT", first + 1), std::string::npos) << r.out;  // none for the refused file
+}
+
 TEST_F(Driver, MissingFileIsNamedOnStandardError) {
   const std::string missing = dir.path + "/missing.smt";
   const RunResult r = hylra({missing});

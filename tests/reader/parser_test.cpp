@@ -157,6 +157,56 @@ TEST(Parser, StatusDefaultsToUnknown) {
   }
 }
 
+// ------------------------------------------------- integer declarations
+
+struct IntegerCase {
+  std::string attributes;  // between the name and the end of the benchmark
+  std::string refusal;     // what integerRefusal says; empty: accepted
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << c.attributes; }
+
+class IntegerDeclarations : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(IntegerDeclarations, RefusedOnlyForAFunctionOfSortInt) {
+  std::unique_ptr<smtlib_parser> p = benchmarkOf("(benchmark b " + GetParam().attributes + ")");
+  EXPECT_EQ(integerRefusal(*p), GetParam().refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntegerDeclarations,
+    ::testing::Values(
+        IntegerCase{":logic QF_LIA :extrafuns ((x Int)) :formula (= (* 2 x) 1)",
+                    "integer sort Int is not supported (x)"},
+        // The first Int declaration is named, wherever it stands.
+        IntegerCase{":extrafuns ((r Real)) :extrafuns ((n Int)) :extrafuns ((m Int)) :formula (< r n)",
+                    "integer sort Int is not supported (n)"},
+        IntegerCase{":formula (< x 1) :extrafuns ((x Int))", "integer sort Int is not supported (x)"},
+        // Declared but unused is still an integer unknown of the benchmark.
+        IntegerCase{":logic QF_LRA :extrafuns ((unused Int)) :formula p", "integer sort Int is not supported (unused)"},
+        // No declaration or only Real ones: the logic name does not matter.
+        IntegerCase{":logic QF_LIA :formula (= (* 2 3) 6)", ""},
+        IntegerCase{":logic QF_LIRA :extrafuns ((x Real)) :formula (= (* 2 x) 1)", ""},
+        IntegerCase{":logic QF_IDL :status sat :formula (< 1 2)", ""},
+        IntegerCase{":extrafuns ((x Real)) :formula (< x 1)", ""},
+        IntegerCase{":formula p", ""},
+        // Int anywhere but in the sort of :extrafuns is an ordinary name.
+        IntegerCase{":extrafuns ((Int Real)) :formula (< Int 1)", ""},
+        IntegerCase{":extrapreds ((Int)) :formula Int", ""},
+        IntegerCase{":notes \"(x Int)\" :source { :extrafuns ((x Int)) } :formula (< Int 1)", ""},
+        // Sorts are compared exactly.
+        IntegerCase{":extrafuns ((x int)) :extrafuns ((y INT)) :extrafuns ((z Integer)) :formula (< x y)", ""}));
+
+TEST(Parser, FirstFunctionOfEachDeclaredSort) {
+  std::unique_ptr<smtlib_parser> p = benchmarkOf(
+      "(benchmark b :extrafuns ((x Real)) :extrafuns ((s Sort)) :extrafuns ((y Real)) :extrafuns ((x Sort))"
+      " :formula (< x y))");
+  EXPECT_EQ(p->firstFunctionOfSort("Real"), "x");
+  EXPECT_EQ(p->firstFunctionOfSort("Sort"), "s");
+  EXPECT_EQ(p->firstFunctionOfSort("Int"), "");
+  EXPECT_EQ(p->firstFunctionOfSort("x"), "");  // names are not sorts
+}
+
 // ------------------------------------------------------------ syntax errors
 
 std::string escapeRegex(const std::string& s) {
