@@ -20,7 +20,7 @@ plus system), so a busy machine changes them less than wall-clock time; the
 time limit is on processor time too (with a wall-clock limit of three times
 it). A run without an answer counts as unsolved.
 
-usage: compare_peers.py [--solvers hylra-smt2,hylra,z3,cvc5] [--timeout S]
+usage: compare_peers.py [--solvers hylra-smt2,hylra,z3,cvc5] [--timeout S] [--family-timeout S]
                         [--families bounds,cnf,...|none] [--count N]
                         [--no-collection] [--match REGEX] [--tsv OUT]
        compare_peers.py [--hylra PATH] [--peers z3,cvc5,cvc4] ...   (as before:
@@ -53,6 +53,7 @@ PEER_COMMANDS = {
     "cvc4": ["cvc4", "--lang", "smt2"],
 }
 OURS = ["hylra-smt2", "offline", "hylra"]
+ECHOED = ",#!%&^|[]`\\@';\r\t "
 DEFAULT_SOLVERS = "hylra-smt2,hylra,z3,cvc5"
 
 
@@ -101,7 +102,8 @@ def parse_answer(out):
     if m:
         return m[-1]
     for line in out.splitlines():
-        line = line.strip()
+        # reading an SMT-LIB 1 file echoes the characters it ignores
+        line = line.strip(ECHOED)
         if line in ("sat", "unsat", "unknown"):
             return line
         if line:
@@ -234,6 +236,8 @@ def main():
                     "(default %s)" % DEFAULT_SOLVERS)
     ap.add_argument("--peers", help="the earlier form: hylra and these peers, on the collection only")
     ap.add_argument("--timeout", type=float, default=60.0, help="processor seconds per run")
+    ap.add_argument("--family-timeout", type=float, help="processor seconds per run on the families "
+                    "(default: --timeout)")
     ap.add_argument("--families", help="generated families, comma-separated, or none (default: all %s)"
                     % ",".join(gen_families.FAMILIES))
     ap.add_argument("--count", type=int, default=gen_families.DEFAULT_COUNT, help="files per family")
@@ -257,7 +261,8 @@ def main():
         for n, (kind, family, name, path, declared) in enumerate(items, 1):
             smt2 = os.path.join(tmp, "b%d.smt2" % n)
             subprocess.run([sys.executable, CONVERT, "-q", "--no-status", path, smt2], check=True)
-            got = {s: run(solver_command(s, args, path, smt2), args.timeout) for s in solvers}
+            limit = args.timeout if kind == "collection" else (args.family_timeout or args.timeout)
+            got = {s: run(solver_command(s, args, path, smt2), limit) for s in solvers}
             results[kind].append((family, name, declared, got))
             print("%-70s %-7s %s" % (name, declared,
                   "  ".join("%s=%s/%.2fs" % (s, a, t) for s, (a, t) in got.items())),
@@ -274,7 +279,8 @@ def main():
                     fh.write("%s\t%s\t%s\t%s\t%s\n" % (kind, fam, path, exp,
                              "\t".join("%s\t%.3f" % got[s] for s in solvers)))
 
-    print("solvers: %s; time limit %.0f processor seconds" % (", ".join(solvers), args.timeout))
+    print("solvers: %s; time limit %.0f processor seconds (families: %.0f)" % (
+        ", ".join(solvers), args.timeout, args.family_timeout or args.timeout))
     for kind, title in (("collection", "collection (../shared/benchmarks)"),
                         ("families", "generated families (bench/theory/gen_families.py, %d files each)" % args.count)):
         if results[kind]:

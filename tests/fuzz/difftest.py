@@ -118,6 +118,32 @@ def run(cmd, timeout):
     return rc, out, err, cpu
 
 
+class InProcessConverter:
+    """The SMT-LIB 1 to 2 converter loaded as a module, which saves starting
+    an interpreter for every benchmark.  It sets process-wide limits while it
+    works, so one conversion runs at a time."""
+
+    def __init__(self, path):
+        import importlib.util
+        spec = importlib.util.spec_from_file_location("smt1_to_smt2_converter", path)
+        self.mod = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(self.mod)
+        self.lock = threading.Lock()
+
+    def convert(self, smt1, smt2):
+        """None when the converted file is written, else the error text."""
+        with open(smt1, encoding="latin-1") as fh:
+            text = fh.read()
+        with self.lock:
+            try:
+                out = self.mod.convert_text(text, write_status=False, quiet=True)
+            except self.mod.ConvError as ex:
+                return "error: %s" % ex
+        with open(smt2, "w") as fh:
+            fh.write(out)
+        return None
+
+
 def oracle_answer(rc, out, err):
     """sat, unsat, unknown (also for a timeout) or error."""
     if rc is None:
@@ -150,10 +176,16 @@ class Oracles:
         return res
 
 
+# characters the SMT-LIB 1 lexer echoes to standard output (it ignores them)
+ECHOED = gen_smt1.JUNK_CHARS + ";\r\t "
+
+
 def plain_answer(out):
-    """The first line of hylra-smt2's output when it is an answer, else None."""
-    first = out.strip().split("\n", 1)[0].strip() if out.strip() else ""
-    return first if first in ("sat", "unsat", "unknown") else None
+    """hylra-smt2's answer: its last line, after the characters that reading
+    an SMT-LIB 1 file echoes before it; None when that is not an answer."""
+    lines = [l for l in out.split("\n") if l.strip(ECHOED)]
+    last = lines[-1].strip(ECHOED) if lines else ""
+    return last if last in ("sat", "unsat", "unknown") else None
 
 
 def classify_smt2(rc, out, err, expected):
@@ -236,6 +268,12 @@ class Runner:
         self.times = collections.defaultdict(float)
         self.problems = []
         self.work = tempfile.mkdtemp(prefix="hylra-diff-")
+        self.converter = None
+        if args.converter.endswith(".py"):
+            try:
+                self.converter = InProcessConverter(args.converter)
+            except Exception:  # an older converter without convert_text: run it as a program
+                self.converter = None
         os.makedirs(args.results, exist_ok=True)
         self.summary = os.path.join(args.results, "summary.tsv")
 
@@ -268,9 +306,13 @@ class Runner:
                 "smt2": None, "log": "", "times": {}, "verdict": None, "results": {}, "culprit": None}
         with open(smt1, "w", newline="") as fh:
             fh.write(text)
-        rc, out, err, _ = run([sys.executable, a.converter, "--no-status", "-q", smt1, smt2], 60)
-        if rc != 0:
-            case.update(outcome="convert-error", log="converter: %s%s" % (out, err))
+        if self.converter and hasattr(self.converter.mod, "convert_text"):
+            problem = self.converter.convert(smt1, smt2)
+        else:
+            rc, out, err, _ = run([sys.executable, a.converter, "--no-status", "-q", smt1, smt2], 60)
+            problem = None if rc == 0 else out + err
+        if problem is not None:
+            case.update(outcome="convert-error", log="converter: %s" % problem)
             return case
         case["smt2"] = smt2
         ans = self.oracles.ask(smt2)
