@@ -57,7 +57,7 @@ unsigned long parseNumeral(const SExprPool& pool, SRef r)
   return std::stoul(std::string(pool.text(r)));
 }
 
-[[noreturn]] void internalError(const std::string& what)
+[[noreturn]] void smt2InternalError(const std::string& what)
 {
   std::cout.flush();
   std::cerr << "internal error: " << what << std::endl;
@@ -513,11 +513,11 @@ void Smt2Interpreter::verifyModel()
     try {
       v = evaluator.evaluate(store, term);
     } catch (const Smt2Error& e) {
-      internalError(std::string("evaluating the model on the ") + what + " at line " +
+      smt2InternalError(std::string("evaluating the model on the ") + what + " at line " +
                     std::to_string(store.node(term).line) + ": " + e.what());
     }
     if (v.sort != Sort::Bool || !v.truth)
-      internalError(std::string("the model falsifies the ") + what + " at line " +
+      smt2InternalError(std::string("the model falsifies the ") + what + " at line " +
                     std::to_string(store.node(term).line) + ": " + store.toString(term, 300));
   };
   for (const Assertion& a : assertions) check(a.term, "assertion");
@@ -579,8 +579,7 @@ void Smt2Interpreter::cmdGetModel(const SExprPool& pool, SRef c)
   for (const Symbol& s : symbols.all()) {
     if (!s.alive || s.kind != Symbol::Declared) continue;
     out << "(define-fun ";
-    SExprPool names;
-    names.print(out, names.atom(SKind::Symbol, false, s.name, 0, 0));
+    printSymbol(out, s.name);
     out << " () " << sortName(s.sort) << ' ';
     ModelValue v;
     v.sort = s.sort;
@@ -624,7 +623,9 @@ void Smt2Interpreter::cmdGetAssignment(const SExprPool& pool, SRef c)
   bool first = true;
   for (const Symbol& s : symbols.all()) {
     if (!s.alive || s.kind != Symbol::Named || s.sort != Sort::Bool) continue;
-    out << (first ? "" : " ") << '(' << s.name << ' ' << (engine->boolValue(s.value.lit) ? "true" : "false") << ')';
+    out << (first ? "(" : " (");
+    printSymbol(out, s.name);
+    out << ' ' << (engine->boolValue(s.value.lit) ? "true" : "false") << ')';
     first = false;
   }
   out << ")\n";
@@ -636,7 +637,10 @@ void Smt2Interpreter::cmdGetUnsatCore(const SExprPool& pool, SRef c)
   if (last != LastAnswer::Unsat) fail(pool, c, "no unsat core: the last check-sat did not answer unsat");
   std::ostream& out = *regular;
   out << '(';
-  for (std::size_t i = 0; i < lastCore.size(); ++i) out << (i ? " " : "") << lastCore[i];
+  for (std::size_t i = 0; i < lastCore.size(); ++i) {
+    if (i) out << ' ';
+    printSymbol(out, lastCore[i]);
+  }
   out << ")\n";
 }
 

@@ -64,6 +64,20 @@ SRef SExprPool::copy(const SExprPool& from, SRef root)
   return done.back();
 }
 
+void printSymbol(std::ostream& out, std::string_view name)
+{
+  auto symbolChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("~!@$%^&*_+=<>.?/-").find(c) != std::string_view::npos;
+  };
+  bool simple = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name) simple = simple && symbolChar(c);
+  if (simple)
+    out << name;
+  else
+    out << '|' << name << '|';
+}
+
 void SExprPool::print(std::ostream& out, SRef root) const
 {
   struct Frame {

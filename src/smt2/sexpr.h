@@ -66,6 +66,10 @@ private:
   std::vector<SRef> kids;
 };
 
+// Writes a symbol as SMT-LIB text: as it is when it is a simple symbol,
+// otherwise between bars.
+void printSymbol(std::ostream& out, std::string_view name);
+
 // Reads top-level expressions from a scanner.
 class SExprReader {
 public:

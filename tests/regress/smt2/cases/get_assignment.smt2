@@ -1,0 +1,10 @@
+; get-assignment gives the values of the named Bool terms.
+(set-option :produce-assignments true)
+(set-logic QF_LRA)
+(declare-fun x () Real)
+(assert (or (! (> x 3) :named above) (! (< x (- 3)) :named below)))
+(assert (! (> x 0) :named positive))
+(assert (= (! (* 2 x) :named double) 10))
+(check-sat)
+(get-assignment)
+(get-value (double above below))

@@ -1,0 +1,16 @@
+; Models and values are exact: fractions, negative numbers, Bool values, and
+; strict bounds made concrete.
+(set-logic QF_LRA)
+(set-option :produce-models true)
+(declare-fun x () Real)
+(declare-const y Real)
+(declare-const p Bool)
+(declare-const |odd name| Real)
+(assert (= (* 3 x) 1))
+(assert (= y (- 2)))
+(assert (not p))
+(assert (and (> |odd name| 0) (< |odd name| (/ 1 1000))))
+(check-sat)
+(get-model)
+(get-value (x y p (+ x y) (- x) (* 2.5 y) (/ y 4) (ite p 1 0) 0.75 (> x 0)))
+(get-value (|odd name|))
