@@ -234,7 +234,7 @@ bool SimplexTheory::check(vec<Lit>& conflict) {
   bool bland = false;
   checkInterrupted = false;
   while (!broken.empty()) {
-    if (interruptPoll && (pivots & 63) == 63 && interruptPoll(interruptContext)) {
+    if (interruptPoll && (pivots & 7) == 7 && interruptPoll(interruptContext)) {
       checkInterrupted = true;
       return true;
     }
