@@ -192,6 +192,8 @@ int Solver::theoryPhase(Var) { return -1; }
 
 bool Solver::stopRequested() { return false; }
 
+bool Solver::theoryComplete() { return true; }
+
 Clause* Solver::explainLazily(Var x) {
     const Lit p = Lit(x, value(x) == l_False);
     explanation.clear();
@@ -676,7 +678,10 @@ lbool Solver::search(int nof_conflicts, int nof_learnts) {
                 checkForFinalContradiction();
                 decisions++;
                 next = pickBranchLit(polarity_mode, random_var_freq);
-                if (next == lit_Undef) return l_True;  // model found
+                if (next == lit_Undef) {
+                    if (theoryInSearch && !theoryComplete()) continue;
+                    return l_True;  // model found
+                }
             }
 
             newDecisionLevel();

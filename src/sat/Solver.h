@@ -195,6 +195,10 @@ protected:
     virtual int theoryPhase(Var v);
     // Asked after every conflict: true ends solve() without an answer.
     virtual bool stopRequested();
+    // Asked when every variable is assigned and propagateTheory raised no
+    // conflict: false when the theory has not fully checked the assignment
+    // yet, and the search then goes round once more before answering.
+    virtual bool theoryComplete();
     // Implies p (unassigned) with a reason produced on demand.
     void theoryEnqueue(Lit p) { uncheckedEnqueue(p, lazyReasonMark); }
 

@@ -35,9 +35,11 @@ bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
     }
   }
   if (!needsCheck && !simplex.hasPendingCheck()) return true;
-  if (!simplex.check(conflict)) return false;
+  const unsigned limit = finalCheck ? 0 : partialPivots;
+  finalCheck = false;
+  if (!simplex.check(conflict, limit)) return false;
   // An interrupted check settles nothing; stopRequested() ends the search.
-  if (!simplex.interrupted()) needsCheck = false;
+  if (!simplex.interrupted() && simplex.complete()) needsCheck = false;
   return true;
 }
 
@@ -58,6 +60,12 @@ bool OnlineSolver::stopRequested() {
   if (!hasDeadline) return false;
   if (++stopPolls % 16 != 0) return false;
   return pastDeadline();
+}
+
+bool OnlineSolver::theoryComplete() {
+  if (!needsCheck && !simplex.hasPendingCheck()) return true;
+  finalCheck = true;
+  return false;
 }
 
 void OnlineSolver::cancelUntil(int lvl) {

@@ -37,11 +37,17 @@ public:
 
   uint64_t theoryPropagations() const { return unatePropagations; }
 
+  // Pivots allowed to the check at a propagation fixpoint before the
+  // assignment is complete (0: no limit, every fixpoint is checked fully);
+  // the complete assignment is always checked fully.
+  void setPartialCheckPivots(unsigned pivots) { partialPivots = pivots; }
+
 protected:
   bool propagateTheory(vec<Lit>& conflict) override;
   void explainTheory(Lit p, vec<Lit>& out) override;
   int theoryPhase(Var v) override;
   bool stopRequested() override;
+  bool theoryComplete() override;
   void cancelUntil(int level) override;
 
 private:
@@ -56,5 +62,7 @@ private:
   std::chrono::steady_clock::time_point deadline;
   bool hasDeadline = false;
   unsigned stopPolls = 0;
+  unsigned partialPivots = 0;
+  bool finalCheck = false;  // the next check runs without a pivot limit
   uint64_t unatePropagations = 0;
 };

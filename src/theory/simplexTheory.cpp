@@ -228,12 +228,17 @@ void SimplexTheory::pivotAndUpdate(unsigned x, unsigned e, const Value& target) 
   markIfBroken(e);
 }
 
-bool SimplexTheory::check(vec<Lit>& conflict) {
+bool SimplexTheory::check(vec<Lit>& conflict, unsigned maxPivots) {
   ++stats.checks;
   unsigned pivots = 0;
   bool bland = false;
   checkInterrupted = false;
+  checkCutShort = false;
   while (!broken.empty()) {
+    if (maxPivots != 0 && pivots >= maxPivots) {
+      checkCutShort = true;
+      return true;
+    }
     if (interruptPoll && (pivots & 7) == 7 && interruptPoll(interruptContext)) {
       checkInterrupted = true;
       return true;

@@ -53,7 +53,11 @@ public:
   // (the negated reasons of one infeasible row) otherwise. With a stop
   // request (see setInterrupt) it may end early: then it returns true with
   // interrupted() set, and the bounds are not known to be consistent.
-  bool check(vec<Lit>& conflict);
+  bool check(vec<Lit>& conflict) { return check(conflict, 0); }
+  // The same with at most maxPivots pivots (0: no limit); a check that runs
+  // out of pivots returns true with complete() false.
+  bool check(vec<Lit>& conflict, unsigned maxPivots);
+  bool complete() const { return broken.empty() || !checkCutShort; }
   bool interrupted() const { return checkInterrupted; }
   void clearInterrupted() { checkInterrupted = false; }
   // Polled every few pivots of a check; true ends the check.
@@ -128,6 +132,7 @@ private:
   bool (*interruptPoll)(void*) = nullptr;
   void* interruptContext = nullptr;
   bool checkInterrupted = false;
+  bool checkCutShort = false;  // the last check ran out of pivots
   Statistics stats;
   std::vector<std::pair<unsigned, FastRational>> scratchDef;
 };
