@@ -23,6 +23,7 @@ it). A run without an answer counts as unsolved.
 usage: compare_peers.py [--solvers hylra-smt2,hylra,z3,cvc5] [--timeout S] [--family-timeout S]
                         [--families bounds,cnf,...|none] [--count N]
                         [--no-collection] [--match REGEX] [--tsv OUT]
+       compare_peers.py --report OUT [OUT...]       (the tables of earlier runs)
        compare_peers.py [--hylra PATH] [--peers z3,cvc5,cvc4] ...   (as before:
                         hylra and the given peers on the collection)
 """
@@ -245,17 +246,23 @@ def main():
     ap.add_argument("--no-collection", action="store_true", help="leave out the collection")
     ap.add_argument("--match", default="", help="only paths matching this regular expression")
     ap.add_argument("--tsv", help="also write every run to this file")
+    ap.add_argument("--report", nargs="+", metavar="TSV", help="only print the tables of earlier runs' --tsv files")
     args = ap.parse_args()
+    if args.report:
+        report_from_files(args.report)
+        return
     if args.hylra_smt2 is None:
         args.hylra_smt2 = os.path.join(os.path.dirname(os.path.abspath(args.hylra)), "hylra-smt2")
     if args.families is None:
         args.families = "none" if (args.peers is not None and not args.solvers) else ",".join(gen_families.FAMILIES)
 
     solvers = choose_solvers(args)
-    peers = [s for s in solvers if s in PEER_COMMANDS]
-    ours = [s for s in solvers if s in OURS]
 
     results = {"collection": [], "families": []}
+    tsv = open(args.tsv, "w") if args.tsv else None
+    if tsv:
+        tsv.write("set\tfamily\tpath\tdeclared\t" +
+                  "\t".join("%s_answer\t%s_seconds" % (s, s) for s in solvers) + "\n")
     with tempfile.TemporaryDirectory() as tmp:
         items = collection_items(args) + family_items(args, args.family_dir or os.path.join(tmp, "families"))
         for n, (kind, family, name, path, declared) in enumerate(items, 1):
@@ -267,29 +274,51 @@ def main():
             print("%-70s %-7s %s" % (name, declared,
                   "  ".join("%s=%s/%.2fs" % (s, a, t) for s, (a, t) in got.items())),
                   file=sys.stderr, flush=True)
+            if tsv:
+                # written as the run goes, so a stopped run keeps what it measured
+                tsv.write("%s\t%s\t%s\t%s\t%s\n" % (kind, family, name, declared,
+                          "\t".join("%s\t%.3f" % got[s] for s in solvers)))
+                tsv.flush()
             os.remove(smt2)
-
-    everything = results["collection"] + results["families"]
-    if args.tsv:
-        with open(args.tsv, "w") as fh:
-            fh.write("set\tfamily\tpath\tdeclared\t" +
-                     "\t".join("%s_answer\t%s_seconds" % (s, s) for s in solvers) + "\n")
-            for kind in ("collection", "families"):
-                for fam, path, exp, got in results[kind]:
-                    fh.write("%s\t%s\t%s\t%s\t%s\n" % (kind, fam, path, exp,
-                             "\t".join("%s\t%.3f" % got[s] for s in solvers)))
-
+    if tsv:
+        tsv.close()
     print("solvers: %s; time limit %.0f processor seconds (families: %.0f)" % (
         ", ".join(solvers), args.timeout, args.family_timeout or args.timeout))
+    report(results, solvers)
+
+
+def report(results, solvers):
+    peers = [s for s in solvers if s in PEER_COMMANDS]
+    ours = [s for s in solvers if s in OURS]
     for kind, title in (("collection", "collection (../shared/benchmarks)"),
-                        ("families", "generated families (bench/theory/gen_families.py, %d files each)" % args.count)):
+                        ("families", "generated families (bench/theory/gen_families.py)")):
         if results[kind]:
             print_table(title, results[kind], solvers, peers, ours)
     if results["collection"] and results["families"]:
         print()
-        print_line("OVERALL (collection and families)", everything, solvers, peers, ours)
+        print_line("OVERALL (collection and families)", results["collection"] + results["families"],
+                   solvers, peers, ours)
     print("\nratio: our processor time over the fastest peer's, summed over the files both solved "
           "(their number in parentheses); below 1 is faster")
+
+
+def report_from_files(paths):
+    """The tables again, from files written with --tsv (several runs with
+    the same solvers, e.g. the collection and the families run apart)."""
+    results = {"collection": [], "families": []}
+    solvers = None
+    for path in paths:
+        with open(path) as fh:
+            header = fh.readline().rstrip("\n").split("\t")
+            names = [h[:-len("_answer")] for h in header[4::2]]
+            if solvers is not None and names != solvers:
+                sys.exit("%s: other solvers than the first file" % path)
+            solvers = names
+            for line in fh:
+                f = line.rstrip("\n").split("\t")
+                got = {s: (f[4 + 2 * k], float(f[5 + 2 * k])) for k, s in enumerate(solvers)}
+                results[f[0]].append((f[1], f[2], f[3], got))
+    report(results, solvers)
 
 
 if __name__ == "__main__":
