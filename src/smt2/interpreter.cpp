@@ -549,11 +549,12 @@ void Smt2Interpreter::shrinkCore(std::vector<Lit>& selectors, std::vector<Lit>& 
       std::vector<Lit> kept;
       for (std::size_t j = 0; j < candidates.size(); ++j)
         if (j != i && failed.count(toInt(candidates[j]))) kept.push_back(candidates[j]);
-      // Keep the order; the ones before i were already found necessary.
+      others.clear();
+      for (Lit p : engine->unsatAssumptions())
+        if (!trackerSet.count(toInt(p))) others.push_back(p);
+      // What is left is scanned again from its start.
       candidates.swap(kept);
       i = 0;
-      // Restart the scan over what is left: the first ones stay necessary in
-      // practice, so this costs few checks.
       continue;
     }
     ++i;
