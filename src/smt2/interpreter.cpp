@@ -128,6 +128,22 @@ void Smt2Interpreter::execute(const SExprPool& pool, SRef c)
 {
   if (pool.size(c) == 0 || !pool.isSymbol(pool.child(c, 0))) fail(pool, c, "expected a command name");
   const std::string_view name = pool.text(pool.child(c, 0));
+  // Names that a failing command defined with :named before its error are
+  // taken back with it.
+  struct NamesGuard {
+    SymbolTable& table;
+    std::size_t size;
+    bool done = false;
+    ~NamesGuard() {
+      if (!done) table.dropFrom(size);
+    }
+  } guard{symbols, symbols.all().size()};
+  executeCommand(pool, c, name);
+  guard.done = true;
+}
+
+void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_view name)
+{
   auto arity = [&](std::size_t n) {
     if (pool.size(c) != n + 1)
       fail(pool, c, std::string(name) + " expects " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
@@ -337,6 +353,7 @@ void Smt2Interpreter::cmdPush(const SExprPool& pool, SRef c)
 {
   if (pool.size(c) > 2) fail(pool, c, "push expects at most one numeral");
   const unsigned long n = pool.size(c) == 2 ? parseNumeral(pool, pool.child(c, 1)) : 1;
+  if (n > 1000000) fail(pool, c, "cannot push more than 1000000 levels at once");
   for (unsigned long i = 0; i < n; ++i)
     levels.push_back(Level{engine->compiler().newAuxiliary(), assertions.size(), tracked.size(), store.mark()});
   modelCurrent = false;
@@ -349,6 +366,10 @@ void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c)
   const unsigned long n = pool.size(c) == 2 ? parseNumeral(pool, pool.child(c, 1)) : 1;
   if (n > levels.size())
     fail(pool, c, "cannot pop " + std::to_string(n) + " levels, only " + std::to_string(levels.size()) + " pushed");
+  if (n == 0) {
+    success();
+    return;
+  }
   FormulaCompiler& fc = engine->compiler();
   const std::size_t target = levels.size() - n;
   const Level first = levels[target];
@@ -485,7 +506,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming)
         if (failedSet.count(toInt(t.tracker))) lastCore.push_back(t.name);
       for (const Assumption& a : assumptions)
         if (failedSet.count(toInt(a.lit)) || a.lit == ~engine->compiler().trueVar())
-          lastFailedAssumptions.push_back(a.term);
+          lastFailedAssumptions.push_back(store.toString(a.term));
       break;
     }
     case Answer::Unknown:
@@ -652,10 +673,7 @@ void Smt2Interpreter::cmdGetUnsatAssumptions(const SExprPool& pool, SRef c)
   if (last != LastAnswer::Unsat) fail(pool, c, "no unsat assumptions: the last check-sat did not answer unsat");
   std::ostream& out = *regular;
   out << '(';
-  for (std::size_t i = 0; i < lastFailedAssumptions.size(); ++i) {
-    if (i) out << ' ';
-    store.print(out, lastFailedAssumptions[i]);
-  }
+  for (std::size_t i = 0; i < lastFailedAssumptions.size(); ++i) out << (i ? " " : "") << lastFailedAssumptions[i];
   out << ")\n";
 }
 

@@ -63,6 +63,7 @@ private:
   };
   enum class LastAnswer { None, Sat, Unsat, Unknown };
 
+  void executeCommand(const SExprPool& pool, SRef c, std::string_view name);
   void newEngine();
   void resetAssertions();
   void resetAll();
@@ -134,7 +135,7 @@ private:
   LastAnswer last = LastAnswer::None;
   bool modelCurrent = false;  // no assertion-stack change since a sat answer
   std::vector<std::string> lastCore;
-  std::vector<SRef> lastFailedAssumptions;  // terms in the store
+  std::vector<std::string> lastFailedAssumptions;  // as written
   std::string lastReasonUnknown;
 
   bool exited = false;

@@ -86,6 +86,14 @@ public:
       byName.erase(s.name);
     }
   }
+  // Removes the symbols added after the first `size` ones (a command that
+  // failed takes back what it defined).
+  void dropFrom(std::size_t size) {
+    while (symbols.size() > size) {
+      if (symbols.back().alive) byName.erase(symbols.back().name);
+      symbols.pop_back();
+    }
+  }
   void clear() {
     symbols.clear();
     byName.clear();

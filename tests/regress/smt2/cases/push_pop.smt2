@@ -27,6 +27,8 @@
 (pop 1)
 (check-sat)
 (get-value (x))
+(pop 0)
 (pop 2)
+(push 0)
 (check-sat)
 (get-info :assertion-stack-levels)
