@@ -4,7 +4,7 @@
 # (--parse-only) on the same content converted to SMT-LIB 2.
 #
 # Usage: bench/reader/parse_speed.sh [BUILD_DIR] [MEGABYTES]
-#   BUILD_DIR  build directory holding bench/reader/hylra_parse (default: build)
+#   BUILD_DIR  build directory holding tests/helpers/hylra_parse (default: build)
 #   MEGABYTES  size of the generated benchmark (default: 30)
 # Inputs: the accepted benchmarks of the collection (MANIFEST.tsv) and one
 # generated file. Each figure is the best of 3 runs of the whole process
@@ -15,7 +15,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 megabytes="${2:-30}"
-parse="$build/bench/reader/hylra_parse"
+parse="$build/tests/helpers/hylra_parse"
 collection="${HYLRA_BENCHMARKS:-$root/../shared/benchmarks}"
 convert="$collection/../tools/smt1_to_smt2.py"
 [ -x "$parse" ] || { echo "missing $parse: build target hylra_parse first" >&2; exit 1; }

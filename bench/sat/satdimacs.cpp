@@ -14,7 +14,7 @@
 #include <iostream>
 #include <new>
 
-#include "DimacsReader.h"
+#include "helpers/dimacsReader.h"
 #include "sat/Solver.h"
 
 namespace {

@@ -1,22 +1,18 @@
+// The formula compiler: clause generation, the simplex variables of the
+// linear forms, and the binary clauses between bounds on the same form.
 #include "compiler/formulaCompiler.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <map>
+
+#include "support/internalError.h"
 
 void lboolAssignment::assign(Lit x) {
   const Var v = var(x);
-  if (v < 0 || static_cast<size_t>(v) >= contents.size()) {
-    std::cerr << "bad result variable" << std::endl;
-    abort();
-  }
+  if (v < 0 || static_cast<size_t>(v) >= contents.size()) internalError("bad result variable");
   const lbool newVal = sign(x) ? l_False : l_True;
   const lbool oldVal = contents[v];
   if (oldVal == newVal) return;
-  if (oldVal != l_Undef) {
-    std::cerr << "wrong assignment" << std::endl;
-    abort();
-  }
+  if (oldVal != l_Undef) internalError("wrong assignment");
   contents[v] = newVal;
 }
 

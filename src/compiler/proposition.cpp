@@ -1,4 +1,8 @@
+// Propositions: construction, copying and comparison of the two kinds
+// (named propositions and linear constraints), each with its hash computed once.
 #include "compiler/proposition.h"
+
+#include "support/hash.h"
 
 Proposition::Proposition(const std::string& name0, bool isBasicProposition0)
     : hashV(djb2(PROPOSITIONAL, std::hash<std::string>()(name0))), kind(PROPOSITIONAL) {

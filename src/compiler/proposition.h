@@ -33,9 +33,6 @@ public:
   bool operator==(const Proposition& other) const;
   bool operator!=(const Proposition& other) const { return !(*this == other); }
 
-  // a * 33 + b, wrapping in size_t.
-  static size_t djb2(size_t a, size_t b) { return (a << 5) + a + b; }
-
 private:
   struct Linear {
     LinearConstraint* linearConstraint;  // owned

@@ -2,34 +2,14 @@
 // becomes a bound on its simplex variable, and the simplex either accepts the
 // bounds (satisfiable) or names a contradicting row, whose reasons become a
 // conflict clause for the next round.
-#include <sys/time.h>
-
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "compiler/atomBound.h"
 #include "compiler/formulaCompiler.h"
 #include "simplex/fastSimplex.h"
-
-namespace {
-
-double elapsed(const timeval& t1, const timeval& t2) {
-  return (t2.tv_sec - t1.tv_sec) + (t2.tv_usec - t1.tv_usec) * 1e-6;
-}
-
-const char* lboolText(lbool b) {
-  if (b == l_True) return "true";
-  if (b == l_False) return "false";
-  return "undef";
-}
-
-[[noreturn]] void internalError(const std::string& what) {
-  std::cout.flush();
-  std::cerr << "internal error: " << what << std::endl;
-  abort();
-}
-
-}  // namespace
+#include "support/internalError.h"
+#include "support/stageTimer.h"
 
 template <class Simplex>
 void FormulaCompiler::verifyConflict(const Simplex& simplex, const std::vector<std::string>& simplexVarNames,
@@ -43,13 +23,10 @@ void FormulaCompiler::verifyConflict(const Simplex& simplex, const std::vector<s
     const Proposition& prop = propVars.revGet(var(reason));
     if (prop.getKind() != Proposition::LINEAR || prop.getSimplexVariable() != k)
       internalError("theory conflict with a reason on another variable");
-    const LinearConstraint& ct = prop.getLinearConstraint();
-    const bool upperAtom = ct.getComparator() == LESS_OR_EQUAL;
-    // f <= c true: upper c; false: lower c + eps. f >= c true: lower c; false: upper c - eps.
-    const bool statesLower = upperAtom == sign(reason);
-    if (statesLower != lower) internalError("theory conflict with a reason on the wrong side");
-    const int eps = sign(reason) ? (upperAtom ? 1 : -1) : 0;
-    return coordinateQ(ct.rhsPart(), FastRational(eps));
+    // The reason literal is true in the model: the atom holds unless it is negated.
+    const AtomBound bound = atomBound(prop.getLinearConstraint(), !sign(reason));
+    if (bound.lower != lower) internalError("theory conflict with a reason on the wrong side");
+    return bound.value;
   };
 
   const unsigned r = simplex.getContradictionRow();
@@ -121,13 +98,12 @@ void FormulaCompiler::verifyTheoryModel(const Simplex& simplex) const {
 bool FormulaCompiler::solve(vec<Lit>& assumptions) { return solve(assumptions, std::cout); }
 
 bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
-  timeval t1, t2;
-
-  gettimeofday(&t1, nullptr);
-  collectForms();
-  genTrivialTheoryPropagation();
-  gettimeofday(&t2, nullptr);
-  const double gen_theory_time = elapsed(t1, t2);
+  double gen_theory_time = 0, simplex_init_time = 0;
+  {
+    StageTimer timer(gen_theory_time);
+    collectForms();
+    genTrivialTheoryPropagation();
+  }
 
   const unsigned n = static_cast<unsigned>(numVarNames().size());
   const unsigned m = static_cast<unsigned>(forms.size());
@@ -135,12 +111,11 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
   std::vector<std::string> simplexVarNames(numVarNames());
   simplexVarNames.resize(m);
 
-  gettimeofday(&t1, nullptr);
+  Stopwatch initWatch;
   FastSimplex simplex(simplexVarNames, n, true);
   for (unsigned i = n; i < m; ++i) simplex.assignBasic(i, LinearForm<FastRational>(forms.revGet(i).getForm()));
   const SimplexQ::_internalState resetState(simplex.getInternalState());
-  gettimeofday(&t2, nullptr);
-  const double simplex_init_time = elapsed(t1, t2);
+  simplex_init_time = initWatch.seconds();
 
   // The solver variables of linear atoms, in increasing order: the only ones
   // that give bounds.
@@ -158,47 +133,42 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
     lowerBoundProps.assign(m, lit_Undef);
     upperBoundProps.assign(m, lit_Undef);
 
-    gettimeofday(&t1, nullptr);
+    // The SAT time counts the searches that found a model.
+    const Stopwatch satWatch;
     if (!solver.solve(assumptions)) {
       solution = false;
       break;
     }
-    gettimeofday(&t2, nullptr);
-    sat_time += elapsed(t1, t2);
+    sat_time += satWatch.seconds();
     progress << "starting simplex" << std::endl;
 
-    gettimeofday(&t1, nullptr);
-    simplex.setInternalState(resetState);
-    for (size_t a = 0; a < linearVars.size() && simplex.isSatisfied(); ++a) {
-      const int i = linearVars[a];
-      const Proposition& prop = propVars.revGet(i);
-      const lbool v = modelValue(static_cast<Var>(i));
-      if (v == l_Undef) continue;
-      const unsigned k = prop.getSimplexVariable();
-      const LinearConstraint& ct = prop.getLinearConstraint();
-      const FastRational& c = ct.rhsPart();
-      // The recorded reason is always the literal that is true in the model.
-      if (ct.getComparator() == LESS_OR_EQUAL) {
-        if (v == l_True) {
-          if (simplex.assertUpperBound(k, upperBoundQ(coordinateQ(c, FastRational(0))))) upperBoundProps[k] = Lit(i);
+    {
+      StageTimer timer(simplex_setup_time);
+      simplex.setInternalState(resetState);
+      for (size_t a = 0; a < linearVars.size() && simplex.isSatisfied(); ++a) {
+        const int i = linearVars[a];
+        const Proposition& prop = propVars.revGet(i);
+        const lbool v = modelValue(static_cast<Var>(i));
+        if (v == l_Undef) continue;
+        const unsigned k = prop.getSimplexVariable();
+        const AtomBound bound = atomBound(prop.getLinearConstraint(), v == l_True);
+        // The recorded reason is always the literal that is true in the model.
+        // An assertion that records a contradiction also returns true, so the
+        // contradicting bound has its reason.
+        const Lit reason = v == l_True ? Lit(i) : ~Lit(i);
+        if (bound.lower) {
+          if (simplex.assertLowerBound(k, lowerBoundQ(bound.value))) lowerBoundProps[k] = reason;
         } else {
-          if (simplex.assertLowerBound(k, lowerBoundQ(coordinateQ(c, FastRational(1))))) lowerBoundProps[k] = ~Lit(i);
-        }
-      } else {
-        if (v == l_True) {
-          if (simplex.assertLowerBound(k, lowerBoundQ(coordinateQ(c, FastRational(0))))) lowerBoundProps[k] = Lit(i);
-        } else {
-          if (simplex.assertUpperBound(k, upperBoundQ(coordinateQ(c, FastRational(-1))))) upperBoundProps[k] = ~Lit(i);
+          if (simplex.assertUpperBound(k, upperBoundQ(bound.value))) upperBoundProps[k] = reason;
         }
       }
     }
-    gettimeofday(&t2, nullptr);
-    simplex_setup_time += elapsed(t1, t2);
 
-    gettimeofday(&t1, nullptr);
-    const bool ret = simplex.check();
-    gettimeofday(&t2, nullptr);
-    simplex_solve_time += elapsed(t1, t2);
+    bool ret;
+    {
+      StageTimer timer(simplex_solve_time);
+      ret = simplex.check();
+    }
     simplex.printStatistics(progress);
 
     if (ret) {
@@ -239,10 +209,8 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
       const lbool a = assignment[i];
       if (a == l_Undef) continue;
       const lbool mv = modelValue(static_cast<Var>(i));
-      if (a != mv) {
-        std::cerr << "incoherent assignment for #" << i << ": " << lboolText(a) << " != " << lboolText(mv) << std::endl;
-        abort();
-      }
+      if (a != mv)
+        internalError("incoherent assignment for #" + std::to_string(i) + ": " + lboolText(a) + " != " + lboolText(mv));
       clause.push(a == l_True ? ~Lit(i) : Lit(i));
     }
     verifyConflict(simplex, simplexVarNames, lowerBoundProps, upperBoundProps);

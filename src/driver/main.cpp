@@ -2,8 +2,6 @@
 // decision phase on it and prints the running totals of the phase times.
 // The whole run happens on a large stack, since parsing, compiling and
 // freeing the syntax trees recurse as deep as the benchmark nests.
-#include <sys/time.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +12,9 @@
 #include "reader/smtlib_parser.h"
 #include "reader/stackDepth.h"
 #include "simplex/fastSimplex.h"
+#include "support/stageTimer.h"
 
 namespace {
-
-double elapsed(const timeval& t1, const timeval& t2)
-{
-  return double(t2.tv_sec - t1.tv_sec) + double(t2.tv_usec - t1.tv_usec) * 1e-6;
-}
 
 int run(int argc, char** argv)
 {
@@ -29,8 +23,7 @@ int run(int argc, char** argv)
   setupFloatingPointArithmetic();
   double parsing_time = 0.0, compile_time = 0.0, solve_time = 0.0;
   for (int index = 1; index < argc; ++index) {
-    timeval t1, t2;
-    gettimeofday(&t1, nullptr);
+    const Stopwatch parsing;
     smtlib_parser parser;
     FILE* input = std::fopen(argv[index], "r");
     if (!input) {
@@ -43,8 +36,7 @@ int run(int argc, char** argv)
     smtlib_lineno = 1;  // parse errors give lines of the file being read
     parser.parse_benchmark();
     std::fclose(input);
-    gettimeofday(&t2, nullptr);
-    parsing_time += elapsed(t1, t2);
+    parsing_time += parsing.seconds();
 
     if (!parser.formula) {
       std::cout.flush();

@@ -3,6 +3,8 @@
 
 #include <ostream>
 
+#include "support/hash.h"
+
 namespace {
 
 // Least common multiple of the denominators of the stored coefficients (>= 1).

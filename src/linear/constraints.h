@@ -46,9 +46,6 @@ class LinearConstraint {
 
   // ((hash of lhs)*33 + op)*33 + hash of rhs, in 32-bit arithmetic.
   std::size_t hash() const;
-  static std::size_t djb2(std::size_t a, std::size_t b) {
-    return static_cast<std::uint32_t>(static_cast<std::uint32_t>(a) * 33u + static_cast<std::uint32_t>(b));
-  }
   // True when the first stored non-zero coefficient is negative.
   static bool leadingSignIsNegative(const LinearForm<FastInteger>& form);
 

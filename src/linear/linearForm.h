@@ -35,17 +35,17 @@
 
 #include "linear/sparseVector.h"
 #include "numbers/fastRationals.h"
+#include "support/hash.h"
+#include "support/internalError.h"
 
 // ---- caller errors ----
 
 [[noreturn]] inline void formAssignmentAbort(std::size_t to, std::size_t from) {
-  std::cerr << "form assignment error: " << to << "!=" << from << std::endl;
-  std::abort();
+  internalError("form assignment error: " + std::to_string(to) + "!=" + std::to_string(from));
 }
 
 [[noreturn]] inline void formIndexAbort(std::size_t index, std::size_t dimension) {
-  std::cerr << "form index error: " << index << " outside dimension " << dimension << std::endl;
-  std::abort();
+  internalError("form index error: " + std::to_string(index) + " outside dimension " + std::to_string(dimension));
 }
 
 // Thrown when a product or quotient of affine forms is not linear.
@@ -413,9 +413,6 @@ namespace std {
 // djb2 over the stored entries (zeros included), in 32-bit arithmetic.
 template <>
 struct hash<LinearForm<FastInteger>> {
-  static std::size_t djb2(std::size_t h, std::size_t x) {
-    return static_cast<std::uint32_t>(static_cast<std::uint32_t>(h) * 33u + static_cast<std::uint32_t>(x));
-  }
   std::size_t operator()(const LinearForm<FastInteger>& form) const {
     std::size_t h = 1;
     for (auto it = form.begin(); it != form.end(); ++it) h = djb2(djb2(h, it.index()), it->hash());

@@ -38,11 +38,6 @@ typedef unsigned long long ulword; // 64-bit unsigned
 static_assert(sizeof(word) == 4 && sizeof(uword) == 4, "word must be 32 bits");
 static_assert(sizeof(lword) == 8 && sizeof(ulword) == 8, "lword must be 64 bits");
 
-// Hash combination step: h * 33 + x, wrapping in 32-bit unsigned arithmetic.
-inline size_t djb2(size_t h, size_t x) {
-  return size_t(uword((uword(h) << 5) + uword(h) + uword(x)));
-}
-
 // -1, 0 or 1 as a is less than, equal to or greater than b.
 inline int compare(lword a, lword b) { return (a > b) - (a < b); }
 

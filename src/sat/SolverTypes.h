@@ -90,11 +90,13 @@ inline std::ostream& operator<<(std::ostream& out, Lit p) {
     return out << (sign(p) ? "!#" : "#") << var(p);
 }
 
-inline std::ostream& operator<<(std::ostream& out, lbool b) {
-    if (b == l_True) return out << "true";
-    if (b == l_False) return out << "false";
-    return out << "undef";
+inline const char* lboolText(lbool b) {
+    if (b == l_True) return "true";
+    if (b == l_False) return "false";
+    return "undef";
 }
+
+inline std::ostream& operator<<(std::ostream& out, lbool b) { return out << lboolText(b); }
 
 //=============================================================================
 // Clauses

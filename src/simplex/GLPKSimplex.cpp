@@ -1,11 +1,15 @@
+// The floating-point twin on GLPK: the problem object, bounds, solving and
+// reading the basis back. The only file of the project that sees GLPK.
 #include "simplex/GLPKSimplex.h"
 
 #include <glpk.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
+
+#include "support/internalError.h"
 
 namespace {
 
@@ -30,16 +34,30 @@ bool isGlpkName(const std::string& name) {
 
 bool isInfinite(double x) { return std::isinf(x) || std::isnan(x); }
 
+// A non-basic variable fixed by its bounds (GLP_NS) counts as at its lower bound.
+variableType variableTypeOf(int status) {
+  switch (status) {
+    case GLP_BS:
+      return BASIC;
+    case GLP_NL:
+      return LOWER;
+    case GLP_NU:
+      return UPPER;
+    case GLP_NS:
+      return LOWER;
+    case GLP_NF:
+    default:
+      return ZERO;
+  }
+}
+
 }  // namespace
 
 GLPKSimplex::GLPKSimplex(const std::vector<std::string>& variableNames, unsigned nrTrueVariables0)
     : lp(nullptr),
       nrAllVariables(static_cast<uint32_t>(variableNames.size())),
       nrTrueVariables(nrTrueVariables0) {
-  if (nrTrueVariables > nrAllVariables) {
-    std::cerr << "more true variables than variables" << std::endl;
-    std::abort();
-  }
+  if (nrTrueVariables > nrAllVariables) internalError("more true variables than variables");
   silenceGlpk();
   lp = glp_create_prob();
   if (nrTrueVariables > 0) glp_add_cols(lp, static_cast<int>(nrTrueVariables));
@@ -126,35 +144,64 @@ bool GLPKSimplex::check() {
   return false;
 }
 
-variableType glp_stat_to_variableType(int status) {
-  switch (status) {
-    case GLP_BS:
-      return BASIC;
-    case GLP_NL:
-      return LOWER;
-    case GLP_NU:
-      return UPPER;
-    case GLP_NS:
-      return LOWER;
-    case GLP_NF:
-    default:
-      return ZERO;
-  }
-}
-
 std::vector<variableType> GLPKSimplex::variableTypes() const {
   std::vector<variableType> types(nrAllVariables, BASIC);
   for (unsigned i = 0; i < nrAllVariables; ++i) {
     const int status = i < nrTrueVariables ? glp_get_col_stat(lp, static_cast<int>(i + 1))
                                            : glp_get_row_stat(lp, static_cast<int>(i - nrTrueVariables + 1));
-    types[i] = glp_stat_to_variableType(status);
+    types[i] = variableTypeOf(status);
   }
   return types;
 }
 
 void GLPKSimplex::printStatistics(std::ostream& out) const { out << std::endl; }
 
-void print_status(glp_prob* lp) {
-  for (int j = 1; j <= glp_get_num_cols(lp); ++j) std::cout << "col[" << j << "]: " << glp_get_col_type(lp, j) << "\n";
-  for (int i = 1; i <= glp_get_num_rows(lp); ++i) std::cout << "row[" << i << "]: " << glp_get_row_type(lp, i) << "\n";
+GLPKSimplex::Bounds GLPKSimplex::boundsOf(unsigned i) const {
+  const bool column = i < nrTrueVariables;
+  const int k = static_cast<int>(column ? i + 1 : i - nrTrueVariables + 1);
+  const int type = column ? glp_get_col_type(lp, k) : glp_get_row_type(lp, k);
+  Bounds b;
+  b.lb = column ? glp_get_col_lb(lp, k) : glp_get_row_lb(lp, k);
+  b.ub = column ? glp_get_col_ub(lp, k) : glp_get_row_ub(lp, k);
+  switch (type) {
+    case GLP_LO:
+      b.kind = LOWER_ONLY;
+      break;
+    case GLP_UP:
+      b.kind = UPPER_ONLY;
+      break;
+    case GLP_DB:
+      b.kind = DOUBLE_BOUNDED;
+      break;
+    case GLP_FX:
+      b.kind = FIXED;
+      break;
+    default:
+      b.kind = FREE;
+  }
+  return b;
 }
+
+unsigned GLPKSimplex::glpkColumns() const { return static_cast<unsigned>(glp_get_num_cols(lp)); }
+
+unsigned GLPKSimplex::glpkRows() const { return static_cast<unsigned>(glp_get_num_rows(lp)); }
+
+std::string GLPKSimplex::glpkName(unsigned i) const {
+  const char* name = i < nrTrueVariables ? glp_get_col_name(lp, static_cast<int>(i + 1))
+                                         : glp_get_row_name(lp, static_cast<int>(i - nrTrueVariables + 1));
+  return name ? name : "";
+}
+
+std::vector<std::pair<unsigned, double>> GLPKSimplex::glpkRow(unsigned var) const {
+  std::vector<std::pair<unsigned, double>> entries;
+  if (var < nrTrueVariables || var >= nrAllVariables) return entries;
+  const int row = static_cast<int>(var - nrTrueVariables + 1);
+  std::vector<int> indices(nrTrueVariables + 1);  // GLPK arrays start at position 1
+  std::vector<double> values(nrTrueVariables + 1);
+  const int n = glp_get_mat_row(lp, row, indices.data(), values.data());
+  for (int k = 1; k <= n; ++k) entries.emplace_back(static_cast<unsigned>(indices[k] - 1), values[k]);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+int GLPKSimplex::iterationCount() const { return glp_get_it_cnt(lp); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "linear/linearForm.h"
@@ -46,7 +47,25 @@ public:
   bool lastSolveUsable() const { return lastUsable; }
   unsigned numberOfVariables() const { return nrAllVariables; }
   unsigned numberOfTrueVariables() const { return nrTrueVariables; }
-  glp_prob* problem() const { return lp; }
+
+  // ---- What GLPK holds, read back (for tests and diagnostics) ----
+  enum BoundKind { FREE, LOWER_ONLY, UPPER_ONLY, DOUBLE_BOUNDED, FIXED };
+  struct Bounds {
+    BoundKind kind;
+    double lb, ub;  // as stored; GLPK keeps 0 for a side without a bound
+  };
+  // The bounds GLPK holds for variable i (a column or a row).
+  Bounds boundsOf(unsigned i) const;
+  // The number of columns and rows of the GLPK problem.
+  unsigned glpkColumns() const;
+  unsigned glpkRows() const;
+  // The name GLPK holds for variable i; empty when the name was not passed.
+  std::string glpkName(unsigned i) const;
+  // The non-zero entries GLPK holds in the row of form variable var, as
+  // (true variable, coefficient) in increasing variable order.
+  std::vector<std::pair<unsigned, double>> glpkRow(unsigned var) const;
+  // Simplex iterations GLPK has done on this problem so far.
+  int iterationCount() const;
 
 private:
   glp_prob* lp;              // owned GLPK problem object
@@ -57,8 +76,3 @@ private:
 };
 
 typedef GLPKSimplex SimplexF;
-
-// Diagnostic dump of the bound types of every column and row.
-void print_status(glp_prob* lp);
-// Translation of a GLPK basis status.
-variableType glp_stat_to_variableType(int status);

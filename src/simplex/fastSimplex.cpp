@@ -1,6 +1,7 @@
+// The hybrid simplex: the exact tableau and its GLPK twin kept in step, the
+// check that lets GLPK choose the starting basis of the exact one, the
+// rounding of exact bounds to doubles, and the floating-point set-up.
 #include "simplex/fastSimplex.h"
-
-#include <sys/time.h>
 
 #include <cmath>
 #include <iostream>
@@ -9,6 +10,8 @@
 #if defined(__SSE2__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
+
+#include "support/stageTimer.h"
 
 template class Simplex<coefficientQ, coordinateQ, upperBoundQ, lowerBoundQ>;
 
@@ -26,27 +29,6 @@ void setupFloatingPointArithmetic() {
 }
 
 namespace {
-
-double elapsed(const timeval& t1, const timeval& t2) {
-  return static_cast<double>(t2.tv_sec - t1.tv_sec) + static_cast<double>(t2.tv_usec - t1.tv_usec) * 1e-6;
-}
-
-// Wall-clock time of one stage, added to an accumulator when it ends.
-class StageTimer {
-public:
-  explicit StageTimer(double& total0) : total(total0) { gettimeofday(&start, nullptr); }
-  ~StageTimer() {
-    timeval end;
-    gettimeofday(&end, nullptr);
-    total += elapsed(start, end);
-  }
-  StageTimer(const StageTimer&) = delete;
-  StageTimer& operator=(const StageTimer&) = delete;
-
-private:
-  double& total;
-  timeval start;
-};
 
 const double infinity = std::numeric_limits<double>::infinity();
 

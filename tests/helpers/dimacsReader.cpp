@@ -1,4 +1,6 @@
-#include "DimacsReader.h"
+// Reading DIMACS CNF text: comments, the header, zero-terminated clauses,
+// with a message naming the line for anything else.
+#include "helpers/dimacsReader.h"
 
 #include <cctype>
 #include <climits>

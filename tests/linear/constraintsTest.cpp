@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "helpers/text.h"
 #include "linear/constraints.h"
 
 namespace {
@@ -29,12 +30,7 @@ Affine affine(const Entries& linear, const FastRational& constant = q(0)) {
   return Affine(qform(linear), constant);
 }
 
-template <class T>
-std::string text(const T& x) {
-  std::ostringstream os;
-  os << x;
-  return os.str();
-}
+using testhelpers::text;
 
 const FastRational kBig = q(1 << 20) * q(1 << 20);  // 2^40, beyond the word range
 
@@ -189,7 +185,6 @@ TEST(LinearConstraint, HashValue) {
   const std::size_t lhsHash = 33u * 33u + 1u;
   EXPECT_EQ(c.hash(), (lhsHash * 33u + 1u) * 33u + (3u * 33u + 1u));
   EXPECT_EQ(std::hash<LinearConstraint>()(c), c.hash());
-  EXPECT_EQ(LinearConstraint::djb2(0xffffffffu, 1u), 0xffffffffu * 33u + 1u);  // wraps in 32 bits
 }
 
 TEST(LinearConstraint, OrderComparesOperatorThenFormThenConstant) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "helpers/text.h"
 #include "linear/linearForm.h"
 
 namespace {
@@ -46,12 +47,7 @@ std::vector<std::pair<std::size_t, T>> stored(const LinearForm<T>& f) {
   return out;
 }
 
-template <class T>
-std::string text(const T& x) {
-  std::ostringstream os;
-  os << x;
-  return os.str();
-}
+using testhelpers::text;
 
 // ---- the stored-zero rules ----
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "numbers/fastRationals.h"
-#include "testUtil.h"
+#include "numbersTestSupport.h"
 
 namespace {
 

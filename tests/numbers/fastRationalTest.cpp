@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "numbers/fastRationals.h"
-#include "testUtil.h"
+#include "numbersTestSupport.h"
 
 namespace {
 

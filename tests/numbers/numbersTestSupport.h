@@ -6,14 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "helpers/text.h"
 #include "numbers/fastRationals.h"
 
-template <class T>
-std::string text(const T& x) {
-  std::ostringstream out;
-  out << x;
-  return out.str();
-}
+using testhelpers::text;
 
 template <class T>
 std::string details(const T& x) {

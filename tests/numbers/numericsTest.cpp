@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "numbers/numerics.h"
-#include "testUtil.h"
+#include "numbersTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "DimacsReader.h"
+#include "helpers/dimacsReader.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "SatTestUtil.h"
+#include "satTestSupport.h"
 #include "sat/Solver.h"
 
 namespace {

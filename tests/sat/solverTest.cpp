@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "SatTestUtil.h"
+#include "helpers/text.h"
+#include "satTestSupport.h"
 #include "sat/Solver.h"
 
 namespace {
@@ -82,11 +83,7 @@ vec<Lit> lits(std::initializer_list<int> ls) {
     return v;
 }
 
-std::string text(Lit p) {
-    std::ostringstream out;
-    out << p;
-    return out.str();
-}
+using testhelpers::text;
 
 std::vector<Lit> asVector(const vec<Lit>& v) { return std::vector<Lit>(v.begin(), v.end()); }
 

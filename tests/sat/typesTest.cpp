@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "helpers/text.h"
 #include "sat/Alg.h"
 #include "sat/Heap.h"
 #include "sat/Sort.h"
@@ -17,12 +18,7 @@
 
 namespace {
 
-template <class T>
-std::string text(const T& x) {
-    std::ostringstream out;
-    out << x;
-    return out.str();
-}
+using testhelpers::text;
 
 template <class T>
 std::vector<T> contents(const vec<T>& v) {

@@ -1,8 +1,8 @@
 // The hybrid simplex: bound conversion, the stages of its check, its
 // statistics, and the rule that only the exact answer counts.
-#include <glpk.h>
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -143,9 +143,7 @@ TEST_F(Hybrid, ResetMakesEveryGlpkVariableFree) {
   std::string out;
   check(out);
   s.setInternalState(snapshot);
-  glp_prob* lp = s.getSimplexF().problem();
-  for (int j = 1; j <= 2; ++j) EXPECT_EQ(glp_get_col_type(lp, j), GLP_FR);
-  for (int i = 1; i <= 2; ++i) EXPECT_EQ(glp_get_row_type(lp, i), GLP_FR);
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(s.getSimplexF().boundsOf(i).kind, GLPKSimplex::FREE) << i;
   EXPECT_TRUE(s.isSatisfied());
 }
 
@@ -240,12 +238,19 @@ TEST(HybridMargins, CoefficientsBeyondDoubleRangeSkipGlpk) {
 }
 
 TEST(FloatingPointSetup, SubnormalResultsFlushToZero) {
-  setupFloatingPointArithmetic();
+  // The set-up changes the floating-point mode of the thread; the tests that
+  // run after this one in the same process get the mode back as it was.
+  std::fenv_t saved;
+  ASSERT_EQ(std::fegetenv(&saved), 0);
   volatile double tiny = std::numeric_limits<double>::min();  // smallest normal
+  const bool subnormalsBefore = tiny / 2.0 != 0.0;
+  setupFloatingPointArithmetic();
   volatile double half = tiny / 2.0;
   EXPECT_EQ(half, 0.0);
   volatile double third = 1.0 / 3.0;
   EXPECT_EQ(third * 3.0, 1.0);  // double precision, round to nearest
+  ASSERT_EQ(std::fesetenv(&saved), 0);
+  EXPECT_EQ(tiny / 2.0 != 0.0, subnormalsBefore);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The floating-point twin on GLPK: problem shape, bound types, warm start,
 // output lines, and failures that must not decide anything.
-#include <glpk.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "simplex/GLPKSimplex.h"
 
@@ -38,41 +39,38 @@ struct Twin : ::testing::Test {
 };
 
 TEST_F(Twin, ShapeAndMatrix) {
-  glp_prob* lp = f.problem();
-  EXPECT_EQ(glp_get_num_cols(lp), 2);
-  EXPECT_EQ(glp_get_num_rows(lp), 2);
-  EXPECT_STREQ(glp_get_col_name(lp, 1), "x");
-  EXPECT_STREQ(glp_get_row_name(lp, 2), "d");
-  int ind[3];
-  double val[3];
-  ASSERT_EQ(glp_get_mat_row(lp, 2, ind, val), 2);
-  std::map<int, double> row{{ind[1], val[1]}, {ind[2], val[2]}};
-  EXPECT_EQ(row, (std::map<int, double>{{1, 1.0}, {2, -1.0}}));
-  for (int j = 1; j <= 2; ++j) EXPECT_EQ(glp_get_col_type(lp, j), GLP_FR);
-  for (int i = 1; i <= 2; ++i) EXPECT_EQ(glp_get_row_type(lp, i), GLP_FR);
+  EXPECT_EQ(f.glpkColumns(), 2u);
+  EXPECT_EQ(f.glpkRows(), 2u);
+  EXPECT_EQ(f.glpkName(0), "x");
+  EXPECT_EQ(f.glpkName(3), "d");
+  const std::vector<std::pair<unsigned, double>> row{{0, 1.0}, {1, -1.0}};
+  EXPECT_EQ(f.glpkRow(3), row);
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(f.boundsOf(i).kind, GLPKSimplex::FREE) << i;
   EXPECT_TRUE(f.isUsable());
 }
 
 struct BoundTypeCase {
   double lb, ub;
-  int type;
+  GLPKSimplex::BoundKind kind;
 };
 
 TEST_F(Twin, BoundTypeTable) {
-  const BoundTypeCase cases[] = {{-inf, inf, GLP_FR}, {-inf, 3.0, GLP_UP}, {1.0, inf, GLP_LO},
-                                 {2.0, 2.0, GLP_FX},  {1.0, 2.5, GLP_DB},  {inf, -inf, GLP_FR},
-                                 {NAN, 4.0, GLP_UP}};
-  glp_prob* lp = f.problem();
+  using B = GLPKSimplex;
+  const BoundTypeCase cases[] = {{-inf, inf, B::FREE},   {-inf, 3.0, B::UPPER_ONLY},     {1.0, inf, B::LOWER_ONLY},
+                                 {2.0, 2.0, B::FIXED},   {1.0, 2.5, B::DOUBLE_BOUNDED}, {inf, -inf, B::FREE},
+                                 {NAN, 4.0, B::UPPER_ONLY}};
   for (const BoundTypeCase& c : cases) {
     f.setBounds(0, c.lb, c.ub);  // a column
     f.setBounds(3, c.lb, c.ub);  // a row
-    EXPECT_EQ(glp_get_col_type(lp, 1), c.type) << c.lb << " " << c.ub;
-    EXPECT_EQ(glp_get_row_type(lp, 2), c.type) << c.lb << " " << c.ub;
-    if (c.type == GLP_LO || c.type == GLP_DB || c.type == GLP_FX) {
-      EXPECT_EQ(glp_get_row_lb(lp, 2), c.lb);
-    }
-    if (c.type == GLP_UP || c.type == GLP_DB || c.type == GLP_FX) {
-      EXPECT_EQ(glp_get_col_ub(lp, 1), c.ub);
+    for (unsigned i : {0u, 3u}) {
+      const GLPKSimplex::Bounds b = f.boundsOf(i);
+      EXPECT_EQ(b.kind, c.kind) << i << ": " << c.lb << " " << c.ub;
+      if (c.kind == B::LOWER_ONLY || c.kind == B::DOUBLE_BOUNDED || c.kind == B::FIXED) {
+        EXPECT_EQ(b.lb, c.lb) << i;
+      }
+      if (c.kind == B::UPPER_ONLY || c.kind == B::DOUBLE_BOUNDED || c.kind == B::FIXED) {
+        EXPECT_EQ(b.ub, c.ub) << i;
+      }
     }
   }
 }
@@ -101,12 +99,12 @@ TEST_F(Twin, SecondSolveStartsFromPreviousBasis) {
   f.setBounds(3, 1.0, 2.0);
   quietCheck(result);
   ASSERT_TRUE(result);
-  const int iterations = glp_get_it_cnt(f.problem());
+  const int iterations = f.iterationCount();
   EXPECT_GT(iterations, 0);
   f.setBounds(3, 1.5, 2.0);  // still satisfied by the previous solution
   quietCheck(result);
   EXPECT_TRUE(result);
-  EXPECT_EQ(glp_get_it_cnt(f.problem()), iterations);
+  EXPECT_EQ(f.iterationCount(), iterations);
 }
 
 TEST_F(Twin, CrossingBoundsGiveNoAnswer) {
@@ -124,13 +122,13 @@ TEST_F(Twin, CrossingBoundsGiveNoAnswer) {
 TEST(TwinShape, NoColumnsOrNoRows) {
   std::vector<std::string> none;
   GLPKSimplex empty(none, 0);
-  EXPECT_EQ(glp_get_num_cols(empty.problem()), 0);
-  EXPECT_EQ(glp_get_num_rows(empty.problem()), 0);
+  EXPECT_EQ(empty.glpkColumns(), 0u);
+  EXPECT_EQ(empty.glpkRows(), 0u);
   EXPECT_TRUE(empty.variableTypes().empty());
   std::vector<std::string> two{"a", "b"};
   GLPKSimplex columnsOnly(two, 2);
-  EXPECT_EQ(glp_get_num_cols(columnsOnly.problem()), 2);
-  EXPECT_EQ(glp_get_num_rows(columnsOnly.problem()), 0);
+  EXPECT_EQ(columnsOnly.glpkColumns(), 2u);
+  EXPECT_EQ(columnsOnly.glpkRows(), 0u);
 }
 
 TEST(TwinShape, UnrepresentableRowsMakeTheTwinUnusable) {
@@ -154,17 +152,20 @@ TEST(TwinShape, UnrepresentableRowsMakeTheTwinUnusable) {
 TEST(TwinShape, NamesGlpkCannotTakeAreLeftOut) {
   std::vector<std::string> names{std::string(300, 'a'), std::string("a\nb"), ""};
   GLPKSimplex f(names, 2);
-  EXPECT_EQ(glp_get_col_name(f.problem(), 1), nullptr);
-  EXPECT_EQ(glp_get_col_name(f.problem(), 2), nullptr);
-  EXPECT_EQ(glp_get_row_name(f.problem(), 1), nullptr);
+  EXPECT_EQ(f.glpkName(0), "");
+  EXPECT_EQ(f.glpkName(1), "");
+  EXPECT_EQ(f.glpkName(2), "");
 }
 
-TEST(TwinShape, StatusTranslation) {
-  EXPECT_EQ(glp_stat_to_variableType(GLP_BS), BASIC);
-  EXPECT_EQ(glp_stat_to_variableType(GLP_NL), LOWER);
-  EXPECT_EQ(glp_stat_to_variableType(GLP_NU), UPPER);
-  EXPECT_EQ(glp_stat_to_variableType(GLP_NF), ZERO);
-  EXPECT_EQ(glp_stat_to_variableType(GLP_NS), LOWER);
+TEST(TwinShape, StatusOfEveryKindOfNonBasicVariable) {
+  // Before any solve, rows are basic and each column is non-basic with the
+  // status its bounds give: free, at its lower, at its upper bound, fixed.
+  std::vector<std::string> names{"free", "low", "up", "fixed", "row"};
+  GLPKSimplex f(names, 4);
+  f.setBounds(1, 1.0, inf);
+  f.setBounds(2, -inf, 2.0);
+  f.setBounds(3, 3.0, 3.0);
+  EXPECT_EQ(f.variableTypes(), (std::vector<variableType>{ZERO, LOWER, UPPER, LOWER, BASIC}));
 }
 
 }  // namespace

@@ -300,4 +300,39 @@ TEST(SimplexSetupDeathTest, RowOverBasicVariableStops) {
   EXPECT_DEATH(s.assignBasic(2, bad), "assigning a row over a basic variable");
 }
 
+#ifndef NDEBUG
+// The invariant check runs in builds without NDEBUG only (debug, sanitizers).
+TEST(SimplexSetupDeathTest, WellFormednessCheckFindsBrokenInvariants) {
+  std::vector<std::string> names{"x", "y", "s", "d"};
+  auto setUp = [&](SimplexQ& s) {
+    LinearForm<FastRational> sum(names), diff(names);
+    sum.addMonomial(0, Q(1));
+    sum.addMonomial(1, Q(1));
+    diff.addMonomial(0, Q(1));
+    diff.addMonomial(1, Q(-1));
+    s.assignBasic(2, sum);
+    s.assignBasic(3, diff);
+  };
+  {
+    SimplexQ s(names, 2, true);
+    setUp(s);
+    s.pivot(2, 0, false);  // x = s - y, d = s - 2y
+    s.updateNonBasic(1, coordinateQ(FastRational(3)));
+    s.checkWellFormed();  // a pivot and a move keep every invariant
+    s.applyDelta(3, coordinateQ(FastRational(1)));
+    EXPECT_DEATH(s.checkWellFormed(), "internal error: the value of simplex variable 3 is not the value of its row");
+  }
+  {
+    // After the pivot the row of x is s - y, explained by the definition of
+    // s with multiplier -1: x - (s - y) = -(s - (x + y)).
+    SimplexQ s(names, 2, true);
+    setUp(s);
+    s.pivot(2, 0, false);
+    const LinearForm<FastRational>& tracker = s.getTrackerRow(0);
+    EXPECT_EQ(FastRational(*tracker.find(2)), Q(-1));
+    s.checkWellFormed();
+  }
+}
+#endif
+
 }  // namespace

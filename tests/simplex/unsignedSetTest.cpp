@@ -1,3 +1,4 @@
+// The set of small unsigned indices used for the simplex variable sets.
 #include <gtest/gtest.h>
 
 #include <vector>

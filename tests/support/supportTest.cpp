@@ -1,0 +1,72 @@
+// The helpers every subsystem shares: the hash step, the stage timer and
+// the internal-error exit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "support/hash.h"
+#include "support/internalError.h"
+#include "support/stageTimer.h"
+
+namespace {
+
+TEST(Hash, StepIsTimes33PlusXIn32Bits) {
+  EXPECT_EQ(djb2(0, 0), 0u);
+  EXPECT_EQ(djb2(1, 2), 35u);
+  EXPECT_EQ(djb2(0xffffffffu, 1u), static_cast<std::uint32_t>(0xffffffffu * 33u + 1u));  // wraps in 32 bits
+  // Only the low 32 bits of each argument count, whatever the width of size_t.
+  const std::size_t high = sizeof(std::size_t) > 4 ? (std::size_t(1) << 32) : 0;
+  EXPECT_EQ(djb2(7 + high, 5 + high), djb2(7, 5));
+}
+
+TEST(StageTimer, AddsTheTimeOfEachScopeToItsTotal) {
+  double total = 1.0;
+  {
+    StageTimer timer(total);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GE(total, 1.0 + 0.015);
+  const double afterFirst = total;
+  { StageTimer timer(total); }
+  EXPECT_GE(total, afterFirst);
+}
+
+TEST(Stopwatch, RestartStartsAgainFromZero) {
+  Stopwatch watch;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const double before = watch.seconds();
+  EXPECT_GE(before, 0.015);
+  watch.restart();
+  EXPECT_LT(watch.seconds(), before);
+}
+
+TEST(InternalErrorDeathTest, NamesTheErrorInOneLineOnStandardError) {
+  EXPECT_DEATH(internalError("broken invariant"), "^internal error: broken invariant\n$");
+}
+
+TEST(InternalErrorDeathTest, FlushesStandardOutputFirst) {
+  // Standard output goes to a file (fully buffered): what was written before
+  // the error must be in it, although abort flushes nothing.
+  const std::string path = ::testing::TempDir() + "hylra-internal-error-stdout.txt";
+  EXPECT_DEATH(
+      {
+        if (!std::freopen(path.c_str(), "w", stdout)) std::_Exit(3);
+        std::cout << "written before";
+        internalError("late");
+      },
+      "internal error: late");
+  std::ifstream in(path);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "written before");
+  std::remove(path.c_str());
+}
+
+}  // namespace
