@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/formulaCompiler.h"
+#include "helpers/outputGrammar.h"
 #include "treeBuilders.h"
 
 using namespace build;
@@ -46,40 +46,19 @@ struct LoopRun {
   }
 };
 
-const std::regex kStatsF("FLOAT SIMPLEX: ");
-const std::regex kStatsQ("EXACT SIMPLEX: pivot: [0-9]+, pivot\\+update: [0-9]+, max size: [0-9]+");
-const std::regex kTimes("Times: precheck=\\S+ checkTimeF=\\S+ reduceTimeF=\\S+, transferTimeFtoQ=\\S+, checkTimeQ=\\S+");
-const std::regex kClauseSize("clause size: [0-9]+");
-const std::regex kFinal("gen_theory: \\S+ sat: \\S+ simplex_setup: \\S+ simplex_init: \\S+ simplex_solve: \\S+");
-const std::regex kGlpk("GLPK: (sat|unsat)");
-const std::regex kImport("found contradiction when pivoting row [0-9]+");
+const testhelpers::OutputGrammar& grammar() {
+  static const testhelpers::OutputGrammar g(HYLRA_OUTPUT_GRAMMAR);
+  return g;
+}
 
-// Every round: "SMT loop", then either the end, or "starting simplex", what the
-// check writes, the three statistics lines and, unless it was the last round,
-// "clause size: N"; then the timing line.
+// The lines of the run follow the loop pattern of the output grammar; a run
+// that found a model ends with a check that accepted it (statistics, then
+// straight to the timing line), one that did not with a failed search.
 void expectRunGrammar(const std::vector<std::string>& lines, bool result) {
-  size_t i = 0;
-  bool satisfied = false;
-  while (i < lines.size() && lines[i] == "SMT loop") {
-    ++i;
-    if (i < lines.size() && lines[i] == "starting simplex") {
-      ++i;
-      while (i < lines.size() && (std::regex_match(lines[i], kGlpk) || std::regex_match(lines[i], kImport))) ++i;
-      ASSERT_LT(i + 2, lines.size());
-      EXPECT_TRUE(std::regex_match(lines[i++], kStatsF)) << lines[i - 1];
-      EXPECT_TRUE(std::regex_match(lines[i++], kStatsQ)) << lines[i - 1];
-      EXPECT_TRUE(std::regex_match(lines[i++], kTimes)) << lines[i - 1];
-      if (i < lines.size() && std::regex_match(lines[i], kClauseSize)) {
-        ++i;
-      } else {
-        satisfied = true;
-        break;
-      }
-    }
-  }
-  ASSERT_EQ(i + 1, lines.size()) << "unexpected line: " << (i < lines.size() ? lines[i] : "");
-  EXPECT_TRUE(std::regex_match(lines[i], kFinal)) << lines[i];
-  EXPECT_EQ(satisfied, result);
+  const std::string codes = grammar().codes(lines);
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_NE(codes[i], '?') << "unexpected line: " << lines[i];
+  EXPECT_TRUE(grammar().isLoop(codes)) << codes;
+  EXPECT_EQ(codes.size() >= 2 && codes.compare(codes.size() - 2, 2, "TZ") == 0, result) << codes;
 }
 
 TEST(SmtLoop, FalseFormulaEndsAfterOneSearch) {

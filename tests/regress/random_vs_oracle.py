@@ -1,100 +1,30 @@
 #!/usr/bin/env python3
-"""Differential test: random small benchmarks over a few real variables (strict
-and non-strict comparisons, =, distinct, ite terms, let, flet, iff,
-if_then_else, fractions and large numerals) decided by hylra and by z3 on the
-SMT-LIB 2 translation. Any disagreement, crash or diagnostic fails the test.
+"""Differential test: random small benchmarks of the shared generator
+(tests/fuzz/gen_smt1.py, profile smallmix: strict and non-strict comparisons,
+=, distinct, ite terms, let, flet, iff, if_then_else, fractions and large
+numerals) decided by hylra and by z3 on the SMT-LIB 2 translation. Any
+disagreement, crash, diagnostic or output line outside the output grammar
+fails the test.
 
     random_vs_oracle.py HYLRA CONVERTER [COUNT] [SEED]
 """
 import os
-import random
 import shutil
 import subprocess
 import sys
 import tempfile
 
-VARS = ["x", "y", "z", "w"]
-PROPS = ["p", "q"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "fuzz"))
+sys.path.insert(0, os.path.join(HERE, "..", "helpers"))
+import gen_smt1  # noqa: E402
+from output_grammar import OutputGrammar  # noqa: E402
+
+GRAMMAR = OutputGrammar()
 
 
-class Gen:
-    def __init__(self, rng):
-        self.rng = rng
-        self.lets = []
-
-    def const(self):
-        r = self.rng.random()
-        if r < 0.1:
-            return str(self.rng.choice([10**20 + 7, 2**64 + 1, 3 * 10**25]))
-        if r < 0.3:
-            return f"(/ {self.rng.randint(-9, 9)} {self.rng.randint(1, 7)})"
-        return str(self.rng.randint(-5, 5))
-
-    def term(self, d):
-        r = self.rng.random()
-        if d <= 0 or r < 0.3:
-            if self.lets and self.rng.random() < 0.3:
-                return self.rng.choice(self.lets)
-            return self.rng.choice(VARS) if self.rng.random() < 0.75 else self.const()
-        if r < 0.5:
-            return f"(+ {self.term(d - 1)} {self.term(d - 1)})"
-        if r < 0.6:
-            return f"(- {self.term(d - 1)} {self.term(d - 1)})"
-        if r < 0.7:
-            return f"(* {self.const()} {self.term(d - 1)})"
-        if r < 0.75:
-            return f"(~ {self.term(d - 1)})"
-        if r < 0.8:
-            return f"(/ {self.term(d - 1)} {self.rng.randint(1, 6)})"
-        return f"(ite {self.formula(d - 1)} {self.term(d - 1)} {self.term(d - 1)})"
-
-    def atom(self, d):
-        r = self.rng.random()
-        if r < 0.6:
-            op = self.rng.choice(["<", "<=", ">", ">="])
-            return f"({op} {self.term(d)} {self.term(d)})"
-        if r < 0.8:
-            return f"(= {' '.join(self.term(d) for _ in range(self.rng.randint(2, 3)))})"
-        if r < 0.9:
-            return f"(distinct {' '.join(self.term(d) for _ in range(self.rng.randint(2, 3)))})"
-        return self.rng.choice(PROPS)
-
-    def formula(self, d):
-        r = self.rng.random()
-        if d <= 0 or r < 0.35:
-            return self.atom(max(d, 1))
-        if r < 0.5:
-            return f"(and {' '.join(self.formula(d - 1) for _ in range(self.rng.randint(1, 3)))})"
-        if r < 0.65:
-            return f"(or {' '.join(self.formula(d - 1) for _ in range(self.rng.randint(1, 3)))})"
-        if r < 0.72:
-            return f"(not {self.formula(d - 1)})"
-        if r < 0.78:
-            return f"(iff {self.formula(d - 1)} {self.formula(d - 1)})"
-        if r < 0.83:
-            return f"(implies {self.formula(d - 1)} {self.formula(d - 1)})"
-        if r < 0.88:
-            return f"(if_then_else {self.formula(d - 1)} {self.formula(d - 1)} {self.formula(d - 1)})"
-        if r < 0.94:
-            name = f"?t{len(self.lets)}"
-            binding = self.term(d - 1)
-            self.lets.append(name)
-            body = self.formula(d - 1)
-            self.lets.pop()
-            return f"(let ({name} {binding}) {body})"
-        return f"(flet ($f {self.formula(d - 1)}) (and $f {self.formula(d - 1)}))"
-
-
-def benchmark(rng, i):
-    g = Gen(rng)
-    parts = [f"(benchmark random{i}", ":logic QF_LRA"]
-    parts += [f":extrafuns (({v} Real))" for v in VARS]
-    parts += [f":extrapreds (({p}))" for p in PROPS]
-    for _ in range(rng.randint(0, 2)):
-        parts.append(f":assumption {g.formula(2)}")
-    parts.append(f":formula (and {' '.join(g.formula(3) for _ in range(rng.randint(2, 5)))})")
-    parts.append(")")
-    return "\n".join(parts) + "\n"
+def benchmark(seed):
+    return gen_smt1.generate(seed, "smallmix")
 
 
 def verdict_of(stdout):
@@ -112,13 +42,12 @@ def main(argv):
     if z3 is None or not os.path.exists(converter):
         print("z3 or the SMT-LIB 2 converter is missing: the differential test cannot run")
         return 0
-    rng = random.Random(seed)
     failures = 0
     answers = {"sat": 0, "unsat": 0}
     with tempfile.TemporaryDirectory() as tmp:
         for i in range(count):
             path = os.path.join(tmp, f"random{i}.smt")
-            text = benchmark(rng, i)
+            text = benchmark(seed + i)
             with open(path, "w") as f:
                 f.write(text)
             p = subprocess.run([hylra, path], capture_output=True, text=True, timeout=120)
@@ -129,9 +58,13 @@ def main(argv):
             if oracle not in ("sat", "unsat"):
                 print(f"random{i}: z3 gave {oracle!r}; not compared")
                 continue
-            if p.returncode != 0 or p.stderr or ours != oracle:
+            # The lexer echoes stray characters of the input before the loop starts.
+            run_lines = p.stdout[max(p.stdout.find("SMT loop\n"), 0):].splitlines()
+            shape_ok = GRAMMAR.is_files("".join(GRAMMAR.code(line) or "?" for line in run_lines))
+            if p.returncode != 0 or p.stderr or ours != oracle or not shape_ok:
                 failures += 1
-                print(f"random{i}: hylra {ours} (exit {p.returncode}, stderr {p.stderr.strip()[:200]!r}), z3 {oracle}")
+                print(f"random{i}: hylra {ours} (exit {p.returncode}, stderr {p.stderr.strip()[:200]!r}, "
+                      f"output {'as' if shape_ok else 'outside'} the grammar), z3 {oracle}")
                 print(text)
             else:
                 answers[ours] += 1

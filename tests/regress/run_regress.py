@@ -19,22 +19,10 @@ import subprocess
 import sys
 import time
 
-NUMBER = r"[-+]?[0-9.]+(?:e[-+]?[0-9]+)?"
-RUN_LINES = [
-    r"SMT loop",
-    r"starting simplex",
-    r"GLPK: (?:sat|unsat)",
-    r"found contradiction when pivoting row [0-9]+",
-    r"found theory contradiction, restarting",
-    r"FLOAT SIMPLEX: ",
-    r"EXACT SIMPLEX: pivot: [0-9]+, pivot\+update: [0-9]+, max size: [0-9]+",
-    rf"Times: precheck={NUMBER} checkTimeF={NUMBER} reduceTimeF={NUMBER}, transferTimeFtoQ={NUMBER}, checkTimeQ={NUMBER}",
-    r"clause size: [0-9]+",
-    rf"gen_theory: {NUMBER} sat: {NUMBER} simplex_setup: {NUMBER} simplex_init: {NUMBER} simplex_solve: {NUMBER}",
-    r"VERDICT: (?:sat|unsat)",
-]
-RUN_LINE = re.compile("|".join(f"(?:{p})" for p in RUN_LINES))
-TIMES = re.compile(rf"parsing: ({NUMBER}) compile: ({NUMBER}) solve: ({NUMBER})")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "helpers"))
+from output_grammar import OutputGrammar  # noqa: E402
+
+GRAMMAR = OutputGrammar()
 
 
 def declared_status(path):
@@ -62,14 +50,19 @@ def check_output(stdout, statuses, echo_allowed=False):
         # the first round of the loop; from there on every line is checked.
         start = stdout.find("SMT loop\n")
         stdout = stdout[start:] if start >= 0 else ""
+    codes = []
     for line in stdout.splitlines():
-        m = TIMES.fullmatch(line)
-        if m:
-            totals.append(tuple(float(x) for x in m.groups()))
-        elif line.startswith("VERDICT: "):
-            verdicts.append(line[len("VERDICT: "):])
-        elif not RUN_LINE.fullmatch(line):
+        code, m = GRAMMAR.match(line)
+        if code is None:
             problems.append(f"unexpected output line: {line!r}")
+            continue
+        codes.append(code)
+        if code == "X":
+            totals.append(tuple(float(x) for x in m.groups()))
+        elif code == "V":
+            verdicts.append(m.group(1))
+    if not problems and not GRAMMAR.is_files("".join(codes)):
+        problems.append(f"output lines out of order (line codes {''.join(codes)})")
     if len(verdicts) != len(statuses) or len(totals) != len(statuses):
         problems.append(f"{len(verdicts)} verdicts and {len(totals)} times lines for {len(statuses)} files")
     for i, (verdict, status) in enumerate(zip(verdicts, statuses)):
