@@ -262,6 +262,8 @@ class Runner:
         self.a = args
         self.oracles = Oracles(args.timeout, not args.no_cvc5)
         self.subjects = subjects_of(args)
+        self.done = 0
+        self.stopped = False
         self.counts = collections.Counter()
         self.by_subject = {s.name: collections.Counter() for s in self.subjects}
         self.expected = collections.Counter()
@@ -450,20 +452,30 @@ class Runner:
                 self.run_all(cases)
             return cases
 
-        if a.jobs > 1:
-            with ThreadPoolExecutor(a.jobs) as ex:
-                results = ex.map(handle, groups)
-                for cases in results:
-                    for c in cases:
+        # A stopped run (Ctrl-C or SIGTERM) still prints and records what it
+        # finished: the seeds from the first one on, in order.
+        signal.signal(signal.SIGTERM, stop_run)
+        try:
+            if a.jobs > 1:
+                ex = ThreadPoolExecutor(a.jobs)
+                try:
+                    for cases in ex.map(handle, groups):
+                        for c in cases:
+                            self.finish(c)
+                            done += 1
+                            self.progress(done, t0)
+                finally:
+                    ex.shutdown(wait=False, cancel_futures=True)
+            else:
+                for g in groups:
+                    for c in handle(g):
                         self.finish(c)
                         done += 1
                         self.progress(done, t0)
-        else:
-            for g in groups:
-                for c in handle(g):
-                    self.finish(c)
-                    done += 1
-                    self.progress(done, t0)
+        except KeyboardInterrupt:
+            self.stopped = True
+            print("stopped after %d instances" % done, flush=True)
+        self.done = done
         shutil.rmtree(self.work, ignore_errors=True)
         secs = time.monotonic() - t0
         self.print_summary(secs)
@@ -484,7 +496,7 @@ class Runner:
         a = self.a
         n = sum(self.counts.values())
         print("seeds %d..%d (%d instances, profile %s) in %.1fs" % (
-            a.start, a.start + a.count - 1, n, a.profile, secs))
+            a.start, a.start + max(self.done, 1) - 1, n, a.profile, secs))
         print("expected verdicts: sat %d, unsat %d" % (self.expected["sat"], self.expected["unsat"]))
         print("outcomes: " + ", ".join("%s %d" % kv for kv in sorted(self.counts.items())))
         for name, counts in self.by_subject.items():
@@ -506,7 +518,8 @@ class Runner:
         oracles = "+".join(k for k in ("z3", "cvc5") if getattr(self.oracles, k))
         fields = [datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), commit,
                   ",".join(s.name for s in self.subjects) or "-", oracles, a.profile,
-                  "%d..%d" % (a.start, a.start + a.count - 1), str(sum(self.counts.values())),
+                  "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
+                  str(sum(self.counts.values())),
                   "sat %d unsat %d" % (self.expected["sat"], self.expected["unsat"]),
                   ", ".join("%s %d" % kv for kv in sorted(self.counts.items())),
                   ", ".join("%s %.1f" % kv for kv in sorted(self.times.items())), "%.0f" % secs]
@@ -516,6 +529,10 @@ class Runner:
                 fh.write("date_utc\tcommit\tprograms\toracles\tprofile\tseeds\tinstances\texpected"
                          "\toutcomes\tcpu_seconds\twall_seconds\n")
             fh.write("\t".join(fields) + "\n")
+
+
+def stop_run(signum, frame):
+    raise KeyboardInterrupt
 
 
 def is_failure(outcome):
