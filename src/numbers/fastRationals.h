@@ -19,8 +19,7 @@
 // zero denominator) throws std::domain_error; a malformed numeral throws
 // std::invalid_argument.
 
-#ifndef HYLRA_NUMBERS_FASTRATIONALS_H
-#define HYLRA_NUMBERS_FASTRATIONALS_H
+#pragma once
 
 #include <gmp.h>
 
@@ -553,5 +552,3 @@ struct hash<FastRational> {
   size_t operator()(const FastRational& x) const { return x.hash(); }
 };
 }  // namespace std
-
-#endif

@@ -11,8 +11,7 @@
 // numeric_type<T> gives generic code (the simplex) the infinities and a size
 // measure of each number type.
 
-#ifndef HYLRA_NUMBERS_NUMERICS_H
-#define HYLRA_NUMBERS_NUMERICS_H
+#pragma once
 
 #include <ostream>
 
@@ -288,5 +287,3 @@ struct numeric_type<WithMinusInfinity<V>> {
 typedef WithInfinitesimal<FastRational> coordinateQ;
 typedef WithPlusInfinity<WithInfinitesimal<FastRational>> upperBoundQ;
 typedef WithMinusInfinity<WithInfinitesimal<FastRational>> lowerBoundQ;
-
-#endif

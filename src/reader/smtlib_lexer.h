@@ -3,8 +3,7 @@
 // keeps its state in these globals across files: after the end of one input
 // it returns END_OF_FILE and reads the file next put into smtlib_in from its
 // beginning.
-#ifndef HYLRA_READER_SMTLIB_LEXER_H
-#define HYLRA_READER_SMTLIB_LEXER_H
+#pragma once
 
 #include <cstdio>
 
@@ -72,5 +71,3 @@ void smtlib_restart(FILE* file);
 // The end of the input does this too; call it when a new input replaces one
 // that was not read to its end.
 void smtlib_reset_strings();
-
-#endif

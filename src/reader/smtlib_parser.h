@@ -4,8 +4,7 @@
 // of :extrafuns it keeps, for each sort, the first name declared with it
 // (see integerRefusal below). A syntax error prints one line on standard
 // error and ends the process with status 1.
-#ifndef HYLRA_READER_SMTLIB_PARSER_H
-#define HYLRA_READER_SMTLIB_PARSER_H
+#pragma once
 
 #include <map>
 #include <string>
@@ -96,5 +95,3 @@ private:
 // integer unknown, and a formula over numerals alone has the same truth over
 // the integers and over the reals.
 std::string integerRefusal(const smtlib_parser& parser);
-
-#endif

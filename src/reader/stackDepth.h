@@ -3,8 +3,7 @@
 // of the current thread's stack, so that it can stop with a diagnostic
 // instead of overflowing; runWithLargeStack gives a whole run a stack large
 // enough for benchmarks nested hundreds of thousands of levels deep.
-#ifndef HYLRA_READER_STACK_DEPTH_H
-#define HYLRA_READER_STACK_DEPTH_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -27,5 +26,3 @@ private:
 // used) and returns its result; runs it on the current stack if no such
 // thread can be created.
 int runWithLargeStack(const std::function<int()>& body, std::size_t bytes = std::size_t(1) << 30);
-
-#endif

@@ -4,8 +4,7 @@
 // flattened while they are built (And::addFormula). The compile operations
 // are defined by the formula compiler (src/compiler); everything else,
 // including printing back in benchmark syntax, lives in smtlib_syntax.cpp.
-#ifndef HYLRA_SYNTAX_SMTLIB_SYNTAX_H
-#define HYLRA_SYNTAX_SMTLIB_SYNTAX_H
+#pragma once
 
 #include <iosfwd>
 #include <set>
@@ -362,5 +361,3 @@ public:
   // this term's value. No benchmark identifier can contain '#' or '@'.
   std::string variableName() const;
 };
-
-#endif

@@ -1,7 +1,6 @@
 // Helpers shared by the number tests: text of a value and of its forms.
 
-#ifndef HYLRA_TESTS_NUMBERS_TESTUTIL_H
-#define HYLRA_TESTS_NUMBERS_TESTUTIL_H
+#pragma once
 
 #include <sstream>
 #include <string>
@@ -22,5 +21,3 @@ std::string details(const T& x) {
 inline FastRational q(const char* num, const char* den = "1") {
   return FastRational(FastInteger(num)) / FastRational(FastInteger(den));
 }
-
-#endif

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/readerTestSupport.h"
+#include "helpers/readerTestSupport.h"
 
 namespace {
 

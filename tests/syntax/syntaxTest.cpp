@@ -11,8 +11,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "reader/parseTestSupport.h"
-#include "reader/readerTestSupport.h"
+#include "helpers/parseTestSupport.h"
+#include "helpers/readerTestSupport.h"
 #include "reader/smtlib_parser.h"
 #include "syntax/smtlib_syntax.h"
 

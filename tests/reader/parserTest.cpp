@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "reader/parseTestSupport.h"
-#include "reader/readerTestSupport.h"
+#include "helpers/parseTestSupport.h"
+#include "helpers/readerTestSupport.h"
 #include "reader/smtlib_parser.h"
 #include "reader/stackDepth.h"
 

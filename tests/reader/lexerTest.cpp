@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "reader/readerTestSupport.h"
+#include "helpers/readerTestSupport.h"
 #include "reader/smtlib_lexer.h"
 #include "reader/smtlib_parser.h"
 

@@ -1,6 +1,5 @@
 // Parsing helpers shared by the parser and syntax-tree tests.
-#ifndef HYLRA_TESTS_PARSE_TEST_SUPPORT_H
-#define HYLRA_TESTS_PARSE_TEST_SUPPORT_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -8,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "reader/readerTestSupport.h"
+#include "helpers/readerTestSupport.h"
 #include "reader/smtlib_parser.h"
 
 namespace testsupport {
@@ -31,5 +30,3 @@ inline std::unique_ptr<Formula> formulaOf(const std::string& text) {
 }
 
 }  // namespace testsupport
-
-#endif

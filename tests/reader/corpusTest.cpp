@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "reader/readerTestSupport.h"
+#include "helpers/readerTestSupport.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // Helpers shared by the reader, syntax and driver tests: temporary files,
 // running a program with its output captured, and feeding text to the
 // scanner.
-#ifndef HYLRA_TESTS_READER_TEST_SUPPORT_H
-#define HYLRA_TESTS_READER_TEST_SUPPORT_H
+#pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,5 +103,3 @@ inline std::vector<std::string> acceptedBenchmarks(const std::string& collection
 }
 
 }  // namespace testsupport
-
-#endif
