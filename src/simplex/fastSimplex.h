@@ -32,14 +32,24 @@ public:
   typedef upperBoundQ upperBound;
   typedef lowerBoundQ lowerBound;
 
+  // Variables 0 .. trueVariables-1 are the GLPK columns, the others its rows.
   FastSimplex(const std::vector<std::string>& variableNames, unsigned trueVariables, bool hasTracker);
   ~FastSimplex() = default;
 
+  // As in SimplexQ; the twin gets the row in doubles (and becomes unusable
+  // when a coefficient has no finite double).
   void assignBasic(unsigned index, const LinearForm<FastRational>& form);
+  // As in SimplexQ, including the result (true also when a contradiction is
+  // recorded); a recorded bound also goes to the twin, rounded inwards.
   bool assertLowerBound(unsigned i, const lowerBound& bound);
   bool assertUpperBound(unsigned i, const upperBound& bound);
+  // As in SimplexQ; the twin gets every bound of the restored state.
   void setInternalState(const _internalState& state);
+  // The exact answer of SimplexQ::check, reached from GLPK's basis when some
+  // row is out of bounds. May print GLPK's line ("GLPK: sat", "GLPK: unsat"
+  // or "GLPK: unknown") and "found contradiction when pivoting row N".
   bool check();
+  // Three lines: the twin's (empty) statistics, the exact ones, the stage times.
   void printStatistics(std::ostream& out) const;
 
   const SimplexF& getSimplexF() const { return simplexF; }

@@ -232,8 +232,11 @@ public:
   friend std::ostream& operator<<(std::ostream& out, const Simplex<C, X, U, L>& simplex);
 
 protected:
+  // The names alpha0 .. alpha<count-1> of the tracker's columns (new, owned by the caller).
   static std::vector<std::string>* alphaVariableNames(unsigned count);
 
+  // Bounds and values of variable i: whether a finite bound exists, its
+  // value (requires one), and whether a value lies beyond it.
   bool hasFiniteLower(unsigned i) const { return !numeric_type<lowerBound>::isMinusInfinity(state.lowerBounds[i]); }
   bool hasFiniteUpper(unsigned i) const { return !numeric_type<upperBound>::isPlusInfinity(state.upperBounds[i]); }
   const coordinate& lowerValue(unsigned i) const { return state.lowerBounds[i].getFiniteValue(); }
@@ -278,7 +281,7 @@ protected:
   // many bound assertions of one round share one build.
   mutable std::vector<std::vector<unsigned>> columns;
   mutable bool columnsValid = false;
-  void buildColumns() const;
+  void buildColumns() const;  // fills columns from the rows and marks them valid
   _internalState state;
   uint32_t trackerDimension;                          // width of the tracker rows: n
   std::vector<std::string>* trackerVariableNames;     // owned: alpha0, alpha1, ...
