@@ -1,6 +1,6 @@
+// The decision phase of one benchmark: refusals, compilation, the SMT loop,
+// the verdict and its comparison with the declared status.
 #include "driver/decisionPhase.h"
-
-#include <sys/time.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -9,36 +9,36 @@
 
 #include "compiler/formulaCompiler.h"
 #include "reader/smtlib_parser.h"
+#include "support/stageTimer.h"
 #include "syntax/smtlib_syntax.h"
 
-namespace {
-
-double elapsed(const timeval& t1, const timeval& t2) {
-  return (t2.tv_sec - t1.tv_sec) + (t2.tv_usec - t1.tv_usec) * 1e-6;
-}
-
-[[noreturn]] void refuse(const std::string& reason) {
+void refuse(const std::string& reason) {
   std::cout.flush();
   std::cerr << "error: " << reason << std::endl;
   std::exit(1);
 }
 
-// Registers the numeric variables, then compiles the formula and the
-// assumptions, one literal each.
-void compileBenchmark(const smtlib_parser& parser, FormulaCompiler& solver, Environment& env,
-                      vec<Lit>& booleanAssumptions) {
-  // Every numeric variable, the ite variables included, exists before the
-  // first form is built, so all forms have the same dimension.
-  std::set<std::string> numVars;
-  parser.formula->collectNumericVariables(numVars);
-  for (const auto& assumption : parser.assumptions) assumption->collectNumericVariables(numVars);
-  for (const std::string& name : numVars) solver.getNumVar(name);
+std::string compileBenchmark(const smtlib_parser& parser, FormulaCompiler& compiler, vec<Lit>& literals) {
+  // The process ends outside the handler: an exception still being handled
+  // at exit is never freed.
+  try {
+    // Every numeric variable, the ite variables included, exists before the
+    // first form is built, so all forms have the same dimension.
+    std::set<std::string> numVars;
+    parser.formula->collectNumericVariables(numVars);
+    for (const auto& assumption : parser.assumptions) assumption->collectNumericVariables(numVars);
+    for (const std::string& name : numVars) compiler.getNumVar(name);
 
-  booleanAssumptions.push(parser.formula->compile(solver, env));
-  for (const auto& assumption : parser.assumptions) booleanAssumptions.push(assumption->compile(solver, env));
+    Environment env;
+    literals.push(parser.formula->compile(compiler, env));
+    for (const auto& assumption : parser.assumptions) literals.push(assumption->compile(compiler, env));
+  } catch (const NonlinearProduct& e) {
+    return e.what();
+  } catch (const DivisionByZero& e) {
+    return e.what();
+  }
+  return std::string();
 }
-
-}  // namespace
 
 void runDecisionPhase(const smtlib_parser& parser, double& compile_time, double& solve_time) {
   // Everything below computes over the reals; an integer unknown would be
@@ -46,29 +46,18 @@ void runDecisionPhase(const smtlib_parser& parser, double& compile_time, double&
   const std::string integers = integerRefusal(parser);
   if (!integers.empty()) refuse(integers);
 
-  timeval t1, t2;
-  gettimeofday(&t1, nullptr);
+  const Stopwatch compiling;
   FormulaCompiler solver;
-  Environment env;
   vec<Lit> booleanAssumptions;
-  // The process ends outside the handler: an exception still being handled
-  // at exit is never freed.
-  std::string refusal;
-  try {
-    compileBenchmark(parser, solver, env, booleanAssumptions);
-  } catch (const NonlinearProduct& e) {
-    refusal = e.what();
-  } catch (const DivisionByZero& e) {
-    refusal = e.what();
-  }
+  const std::string refusal = compileBenchmark(parser, solver, booleanAssumptions);
   if (!refusal.empty()) refuse(refusal);
-  gettimeofday(&t2, nullptr);
-  compile_time += elapsed(t1, t2);
+  compile_time += compiling.seconds();
 
-  gettimeofday(&t1, nullptr);
-  const bool solvable = solver.solve(booleanAssumptions);
-  gettimeofday(&t2, nullptr);
-  solve_time += elapsed(t1, t2);
+  bool solvable;
+  {
+    StageTimer timer(solve_time);
+    solvable = solver.solve(booleanAssumptions);
+  }
 
   std::cout << "VERDICT: " << (solvable ? "sat" : "unsat") << std::endl;
   if ((parser.status == SAT && !solvable) || (parser.status == UNSAT && solvable)) {

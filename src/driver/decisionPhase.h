@@ -3,7 +3,22 @@
 // and compare it with the declared status.
 #pragma once
 
+#include <string>
+
+#include "sat/SolverTypes.h"
+#include "sat/Vec.h"
+
 class smtlib_parser;
+class FormulaCompiler;
+
+// Registers the numeric variables of a parsed benchmark, then compiles its
+// formula and its assumptions into literals, one each, in that order. Returns
+// why the benchmark is outside linear arithmetic (a non-linear product or
+// quotient, a division by zero), or an empty string.
+std::string compileBenchmark(const smtlib_parser& parser, FormulaCompiler& compiler, vec<Lit>& literals);
+
+// Ends the process with the line "error: REASON" and exit status 1.
+[[noreturn]] void refuse(const std::string& reason);
 
 // Adds the compile and solve times to the accumulators. A benchmark that
 // declares an integer function (refused before compiling) or that is outside

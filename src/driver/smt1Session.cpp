@@ -8,18 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <set>
 #include <string>
 
+#include "driver/decisionPhase.h"
 #include "reader/smtlib_parser.h"
 
 namespace {
-
-[[noreturn]] void refuse(const std::string& reason) {
-  std::cout.flush();
-  std::cerr << "error: " << reason << std::endl;
-  std::exit(1);
-}
 
 const char* answerText(Answer a) {
   switch (a) {
@@ -55,23 +49,10 @@ int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds,
 
   SmtEngine engine(kind);
   engine.setTimeLimit(timeLimitSeconds);
-  std::vector<Lit> assumptions;
-  std::string refusal;
-  try {
-    FormulaCompiler& compiler = engine.compiler();
-    Environment env;
-    std::set<std::string> numVars;
-    parser.formula->collectNumericVariables(numVars);
-    for (const auto& assumption : parser.assumptions) assumption->collectNumericVariables(numVars);
-    for (const std::string& name : numVars) compiler.getNumVar(name);
-    assumptions.push_back(parser.formula->compile(compiler, env));
-    for (const auto& assumption : parser.assumptions) assumptions.push_back(assumption->compile(compiler, env));
-  } catch (const NonlinearProduct& e) {
-    refusal = e.what();
-  } catch (const DivisionByZero& e) {
-    refusal = e.what();
-  }
+  vec<Lit> literals;
+  const std::string refusal = compileBenchmark(parser, engine.compiler(), literals);
   if (!refusal.empty()) refuse(refusal);
+  std::vector<Lit> assumptions(literals.begin(), literals.end());
 
   // The online engine takes the formula as facts at level 0, where their
   // bounds are asserted once and never undone; hylra's loop takes them as

@@ -8,17 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "support/internalError.h"
 #include "theory/onlineSolver.h"
-
-namespace {
-
-[[noreturn]] void engineInternalError(const std::string& what) {
-  std::cout.flush();
-  std::cerr << "internal error: " << what << std::endl;
-  std::abort();
-}
-
-}  // namespace
 
 SmtEngine::SmtEngine(EngineKind kind) : engineKind(kind) {
   if (kind == EngineKind::Online) {
@@ -161,7 +152,7 @@ void SmtEngine::concretiseModel(const std::vector<coordinateQ>& values) {
     const bool le = ct.getComparator() == LESS_OR_EQUAL;
     const bool holds = le ? (isTrue ? f <= ct.rhsPart() : f > ct.rhsPart())
                           : (isTrue ? f >= ct.rhsPart() : f < ct.rhsPart());
-    if (!holds) engineInternalError("the rational model violates atom #" + std::to_string(i));
+    if (!holds) internalError("the rational model violates atom #" + std::to_string(i));
   }
 }
 

@@ -247,6 +247,10 @@ void Solver::learnClause(vec<Lit>& learnt_clause) {
         btlevel = level[var(q)];
     }
     cancelUntil(btlevel);
+    enqueueLearnt(learnt_clause);
+}
+
+void Solver::enqueueLearnt(const vec<Lit>& learnt_clause) {
     if (learnt_clause.size() == 1) {
         uncheckedEnqueue(learnt_clause[0]);
     } else {
@@ -631,15 +635,7 @@ lbool Solver::search(int nof_conflicts, int nof_learnts) {
             analyze(confl, learnt_clause, backtrack_level);
             if (theoryConflictClause) Clause_free(confl);
             cancelUntil(backtrack_level);
-            if (learnt_clause.size() == 1) {
-                uncheckedEnqueue(learnt_clause[0]);
-            } else {
-                Clause* c = Clause_new(learnt_clause, true);
-                learnts.push(c);
-                attachClause(*c);
-                claBumpActivity(*c);
-                uncheckedEnqueue(learnt_clause[0], c);
-            }
+            enqueueLearnt(learnt_clause);
             varDecayActivity();
             claDecayActivity();
             if (theoryInSearch && stopRequested()) {

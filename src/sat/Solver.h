@@ -175,6 +175,9 @@ protected:
     // conflict is at level 0.
     Clause* importTheoryConflict(bool& lvlZero);
     void learnClause(vec<Lit>& learnt_clause);
+    // Stores learnt_clause (asserting at the current level, its literal at
+    // position 0) and enqueues that literal with it as the reason.
+    void enqueueLearnt(const vec<Lit>& learnt_clause);
 
     // Theory hooks; empty here.
     virtual void assertLiteral(Lit p);

@@ -9,15 +9,7 @@
 #include <map>
 #include <string>
 
-namespace {
-
-[[noreturn]] void theoryInternalError(const std::string& what) {
-  std::cout.flush();
-  std::cerr << "internal error: " << what << std::endl;
-  std::abort();
-}
-
-}  // namespace
+#include "support/internalError.h"
 
 unsigned SimplexTheory::newVariable() {
   const unsigned x = tableau.addVariable();
@@ -51,7 +43,7 @@ void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, boo
     only = static_cast<unsigned>(it.index());
     unit = *it == FastInteger(1);
   }
-  if (entries == 0) theoryInternalError("atom over an empty form");
+  if (entries == 0) internalError("atom over an empty form");
   if (entries == 1 && unit) {
     t = theoryVarOfNumeric(only);
   } else {
@@ -290,16 +282,16 @@ void SimplexTheory::verifyRowConflict(unsigned x, bool raise) const {
   const Tableau::Row& row = tableau.row(tableau.rowOf(x));
   for (const Tableau::RowEntry& e : row) addDefinition(e.var, -e.coeff);
   for (const auto& entry : identity)
-    if (!entry.second.isZero()) theoryInternalError("conflict row does not follow from the definitions");
+    if (!entry.second.isZero()) internalError("conflict row does not follow from the definitions");
 
   // The reason bounds: the row's extreme value lies beyond x's own bound.
   auto reasonBound = [&](Lit reason, unsigned t, bool wantUpper) {
-    if (reason == lit_Undef) theoryInternalError("conflict row with an unbounded variable");
+    if (reason == lit_Undef) internalError("conflict row with an unbounded variable");
     unsigned bt;
     bool bu;
     Value bv;
     boundOf(reason, bt, bu, bv);
-    if (bt != t || bu != wantUpper) theoryInternalError("conflict with a reason on another bound");
+    if (bt != t || bu != wantUpper) internalError("conflict with a reason on another bound");
     return bv;
   };
   Value extreme;
@@ -308,7 +300,7 @@ void SimplexTheory::verifyRowConflict(unsigned x, bool raise) const {
     extreme += e.coeff * reasonBound(atUpper ? upper[e.var].reason : lower[e.var].reason, e.var, atUpper);
   }
   const Value own = raise ? reasonBound(lower[x].reason, x, false) : reasonBound(upper[x].reason, x, true);
-  if (!(raise ? extreme < own : own < extreme)) theoryInternalError("conflict whose bounds are compatible");
+  if (!(raise ? extreme < own : own < extreme)) internalError("conflict whose bounds are compatible");
 }
 
 int SimplexTheory::phase(Var v) const {
