@@ -21,6 +21,8 @@ generate() {  # rounds out
 import random, sys
 rounds, base = int(sys.argv[1]), int(sys.argv[2])
 rng = random.Random(7)
+def num(k):
+    return str(k) if k >= 0 else f"(- {-k})"
 n = 60
 print("(set-logic QF_LRA)")
 for i in range(n):
@@ -29,12 +31,12 @@ for i in range(n):
     print(f"(assert (and (>= x{i} (- 1000)) (<= x{i} 1000)))")
 for _ in range(base):
     a, b, c = rng.sample(range(n), 3)
-    print(f"(assert (or (<= (+ x{a} (* 2 x{b})) {rng.randint(-50, 200)}) (>= (- x{c} x{a}) {rng.randint(-200, 50)})))")
+    print(f"(assert (or (<= (+ x{a} (* 2 x{b})) {num(rng.randint(-50, 200))}) (>= (- x{c} x{a}) {num(rng.randint(-200, 50))})))")
 for r in range(rounds):
     a, b = rng.sample(range(n), 2)
     print("(push 1)")
-    print(f"(assert (>= (+ x{a} x{b}) {rng.randint(-100, 100)}))")
-    print(f"(assert (<= (- x{a} x{b}) {rng.randint(-100, 100)}))")
+    print(f"(assert (>= (+ x{a} x{b}) {num(rng.randint(-100, 100))}))")
+    print(f"(assert (<= (- x{a} x{b}) {num(rng.randint(-100, 100))}))")
     print("(check-sat)")
     print("(pop 1)")
 PY
