@@ -33,11 +33,19 @@ int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds,
     std::fprintf(stderr, "cannot open %s: %s\n", path, std::strerror(errno));
     return 2;
   }
+  // hylra echoes characters outside any token; here the answer line is the
+  // only output, so the echo goes nowhere.
+  FILE* echo = std::fopen("/dev/null", "w");
+  if (echo) smtlib_out = echo;
   smtlib_in = input;
   smtlib_restart(input);
   smtlib_lineno = 1;
   parser.parse_benchmark();
   std::fclose(input);
+  if (echo) {
+    smtlib_out = stdout;
+    std::fclose(echo);
+  }
   if (!parser.formula) {
     std::cout.flush();
     std::cerr << "bad formula" << std::endl;

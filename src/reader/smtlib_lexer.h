@@ -55,6 +55,7 @@ enum token {
 // Input of the scanner, set before each file. It is read with read(2) on its
 // file descriptor in blocks, so it must have one (fmemopen streams do not).
 extern FILE* smtlib_in;
+extern FILE* smtlib_out;     // where characters outside any token are echoed (standard output when null)
 extern char* smtlib_text;   // lexeme of the last token, NUL-terminated
 extern int smtlib_leng;     // its length in bytes
 extern int smtlib_lineno;   // newlines skipped between tokens, from 1
