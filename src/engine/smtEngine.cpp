@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "simplex/GLPKSimplex.h"
 #include "support/internalError.h"
 #include "theory/onlineSolver.h"
 
@@ -71,6 +72,10 @@ Answer SmtEngine::check(const std::vector<Lit>& assumptions) {
       throw;
     }
     std::cout.rdbuf(saved);
+    // The loop's simplex (and its GLPK problem) lived only during solve();
+    // GLPK's per-thread environment would otherwise outlive a thread that
+    // ends normally, unfreed.
+    releaseGlpkThreadState();
   }
   Answer answer;
   if (online && online->interrupted()) {

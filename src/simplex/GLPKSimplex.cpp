@@ -205,3 +205,5 @@ std::vector<std::pair<unsigned, double>> GLPKSimplex::glpkRow(unsigned var) cons
 }
 
 int GLPKSimplex::iterationCount() const { return glp_get_it_cnt(lp); }
+
+void releaseGlpkThreadState() { glp_free_env(); }

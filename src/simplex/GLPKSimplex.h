@@ -18,6 +18,12 @@
 
 struct glp_prob;
 
+// Frees GLPK's state of the calling thread (its environment, which GLPK
+// creates on first use and otherwise keeps until the thread ends, unfreed).
+// Call only when no GLPKSimplex of this thread is alive; GLPK makes a fresh
+// environment when it is next used.
+void releaseGlpkThreadState();
+
 class GLPKSimplex {
 public:
   GLPKSimplex(const std::vector<std::string>& variableNames, unsigned nrTrueVariables0);
