@@ -8,8 +8,7 @@
 #include "smt2/smt2Error.h"
 #include "smt2/smt2Scanner.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   unsigned long long commands = 0, nodes = 0;
   for (int i = 1; i < argc; ++i) {
     std::FILE* f = std::fopen(argv[i], "r");

@@ -121,7 +121,8 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
   // that give bounds.
   std::vector<int> linearVars;
   for (size_t i = 0; i < propVars.size(); ++i)
-    if (propVars.revGet(static_cast<int>(i)).getKind() == Proposition::LINEAR) linearVars.push_back(static_cast<int>(i));
+    if (propVars.revGet(static_cast<int>(i)).getKind() == Proposition::LINEAR)
+      linearVars.push_back(static_cast<int>(i));
   const int nVars = solver.nVars();
 
   double sat_time = 0, simplex_setup_time = 0, simplex_solve_time = 0;
@@ -219,6 +220,6 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
   }
 
   progress << "gen_theory: " << gen_theory_time << " sat: " << sat_time << " simplex_setup: " << simplex_setup_time
-            << " simplex_init: " << simplex_init_time << " simplex_solve: " << simplex_solve_time << std::endl;
+           << " simplex_init: " << simplex_init_time << " simplex_solve: " << simplex_solve_time << std::endl;
   return solution;
 }

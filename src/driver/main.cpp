@@ -16,8 +16,7 @@
 
 namespace {
 
-int run(int argc, char** argv)
-{
+int run(int argc, char** argv) {
   // Set on the thread that runs everything: the floating-point simplex
   // relies on double precision with subnormal results flushed to zero.
   setupFloatingPointArithmetic();
@@ -46,16 +45,14 @@ int run(int argc, char** argv)
 
     runDecisionPhase(parser, compile_time, solve_time);
 
-    std::cout << "parsing: " << parsing_time << " compile: " << compile_time
-              << " solve: " << solve_time << std::endl;
+    std::cout << "parsing: " << parsing_time << " compile: " << compile_time << " solve: " << solve_time << std::endl;
   }
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   // The run ends the process from its own thread, so that state the
   // libraries keep per thread (GLPK's environment) lives until the end.
   return runWithLargeStack([argc, argv]() -> int { std::exit(run(argc, argv)); });

@@ -17,9 +17,12 @@ namespace {
 
 const char* answerText(Answer a) {
   switch (a) {
-  case Answer::Sat: return "sat";
-  case Answer::Unsat: return "unsat";
-  default: return "unknown";
+    case Answer::Sat:
+      return "sat";
+    case Answer::Unsat:
+      return "unsat";
+    default:
+      return "unknown";
   }
 }
 

@@ -43,8 +43,7 @@ struct Settings {
 
 // True when the first token of the file, after blanks and comments, is "("
 // followed by the word benchmark. The file position is left at the start.
-bool isSmt1Benchmark(std::FILE* f)
-{
+bool isSmt1Benchmark(std::FILE* f) {
   int c;
   for (;;) {
     c = std::fgetc(f);
@@ -70,8 +69,7 @@ bool isSmt1Benchmark(std::FILE* f)
   return result;
 }
 
-int runScript(std::FILE* input, const Settings& settings, bool stopOnError)
-{
+int runScript(std::FILE* input, const Settings& settings, bool stopOnError) {
   Smt2Scanner scanner(input);
   SExprReader reader(scanner);
   Smt2Interpreter interpreter(std::cout, std::cerr, settings.engine, settings.timeout);
@@ -81,8 +79,7 @@ int runScript(std::FILE* input, const Settings& settings, bool stopOnError)
   return status;
 }
 
-int run(const Settings& settings)
-{
+int run(const Settings& settings) {
   setupFloatingPointArithmetic();
   if (settings.files.empty()) return runScript(stdin, settings, false);
   int result = 0;
@@ -109,8 +106,7 @@ int run(const Settings& settings)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   Settings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -155,8 +155,8 @@ void SmtEngine::concretiseModel(const std::vector<coordinateQ>& values) {
       if (it.index() < realModel.size()) f += FastRational(*it) * realModel[it.index()];
     const bool isTrue = boolModel[i] == l_True;
     const bool le = ct.getComparator() == LESS_OR_EQUAL;
-    const bool holds = le ? (isTrue ? f <= ct.rhsPart() : f > ct.rhsPart())
-                          : (isTrue ? f >= ct.rhsPart() : f < ct.rhsPart());
+    const bool holds =
+        le ? (isTrue ? f <= ct.rhsPart() : f > ct.rhsPart()) : (isTrue ? f >= ct.rhsPart() : f < ct.rhsPart());
     if (!holds) internalError("the rational model violates atom #" + std::to_string(i));
   }
 }

@@ -28,7 +28,7 @@ inline comparator operator-(comparator c) { return c == LESS_OR_EQUAL ? GREATER_
 std::ostream& operator<<(std::ostream& os, comparator c);
 
 class LinearConstraint {
- public:
+public:
   // The normalised form of `form op constant`.  Zero entries of form are
   // dropped, so the left-hand side never stores a zero.
   LinearConstraint(const LinearForm<FastRational>& form, comparator op, const rational& constant);
@@ -49,7 +49,7 @@ class LinearConstraint {
   // True when the first stored non-zero coefficient is negative.
   static bool leadingSignIsNegative(const LinearForm<FastInteger>& form);
 
- private:
+private:
   LinearForm<FastInteger> lhs;
   comparator op;
   rational rhs;

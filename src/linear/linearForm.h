@@ -50,7 +50,7 @@
 
 // Thrown when a product or quotient of affine forms is not linear.
 class NonlinearProduct : public std::exception {
- public:
+public:
   const char* what() const noexcept override { return "nonlinear product of arithmetic terms"; }
 };
 
@@ -83,7 +83,7 @@ inline double coefficientDifference(double a, double b) { return a - b; }
 
 template <class T>
 class LinearForm {
- public:
+public:
   typedef T value_type;
   typedef SparseVector<T> sparse_vector;
   typedef typename sparse_vector::iterator iterator;
@@ -93,7 +93,7 @@ class LinearForm {
   // Handle on one coefficient, returned by the non-const operator[]: reading
   // it does not create an entry; assigning replaces or inserts one.
   class CoefficientRef {
-   public:
+  public:
     CoefficientRef(LinearForm& f, std::size_t i) : form(f), index(i) {}
     operator T() const { return value(); }
     T value() const { return static_cast<const LinearForm&>(form)[index]; }
@@ -108,7 +108,7 @@ class LinearForm {
       return *this;
     }
 
-   private:
+  private:
     LinearForm& form;
     std::size_t index;
   };
@@ -119,8 +119,7 @@ class LinearForm {
   LinearForm(const Names& names, const sparse_vector& c) : coefficients(c), variableNames(&names) {}
   // Converting copy: same dimension and names, every entry converted to T.
   template <class U>
-  LinearForm(const LinearForm<U>& other)
-      : coefficients(other.dimension()), variableNames(&other.getVariableNames()) {
+  LinearForm(const LinearForm<U>& other) : coefficients(other.dimension()), variableNames(&other.getVariableNames()) {
     coefficients.reserve(other.filled());
     for (auto it = other.begin(); it != other.end(); ++it)
       coefficients.push_back(it.index(), CoefficientCast<T, U>::convert(*it));
@@ -147,7 +146,7 @@ class LinearForm {
   std::size_t dimension() const { return coefficients.size(); }
   std::size_t size() const { return coefficients.size(); }
   std::size_t filled() const { return coefficients.nnz(); }  // stored entries, zeros included
-  void resize(std::size_t n) { coefficients.resize(n); }      // drops all entries
+  void resize(std::size_t n) { coefficients.resize(n); }     // drops all entries
 
   const sparse_vector& getCoefficients() const { return coefficients; }
   sparse_vector& getCoefficients() { return coefficients; }
@@ -239,7 +238,7 @@ class LinearForm {
       formIndexAbort(u.coefficients.lastIndex(), dimension());
   }
 
- private:
+private:
   void checkIndex(std::size_t i) const {
     if (i >= dimension()) formIndexAbort(i, dimension());
   }
@@ -324,7 +323,7 @@ LinearForm<T> operator/(const LinearForm<T>& a, const typename FormScalar<T>::ty
 
 template <class T, class C>
 class AffineForm : public LinearForm<T> {
- public:
+public:
   typedef C constant_type;
 
   AffineForm(const LinearForm<T>& l, const C& c) : LinearForm<T>(l), constant(c) {}
@@ -347,7 +346,7 @@ class AffineForm : public LinearForm<T> {
   }
   AffineForm& operator*=(const AffineForm& b);
 
- private:
+private:
   C constant;
 };
 
@@ -446,7 +445,7 @@ template <class T>
 class HashedLinearForm : private LinearForm<T> {
   typedef LinearForm<T> Base;
 
- public:
+public:
   typedef typename Base::const_iterator const_iterator;
 
   explicit HashedLinearForm(const LinearForm<T>& form) : Base(form), hashV(std::hash<LinearForm<T>>()(form)) {}
@@ -466,7 +465,7 @@ class HashedLinearForm : private LinearForm<T> {
   bool operator==(const HashedLinearForm& o) const { return getForm() == o.getForm(); }
   bool operator!=(const HashedLinearForm& o) const { return !(*this == o); }
 
- private:
+private:
   std::size_t hashV;
 };
 

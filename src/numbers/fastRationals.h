@@ -30,10 +30,10 @@
 #include <string>
 #include <utility>
 
-typedef int word;                  // 32-bit signed
-typedef unsigned uword;            // 32-bit unsigned
-typedef long long lword;           // 64-bit signed
-typedef unsigned long long ulword; // 64-bit unsigned
+typedef int word;                   // 32-bit signed
+typedef unsigned uword;             // 32-bit unsigned
+typedef long long lword;            // 64-bit signed
+typedef unsigned long long ulword;  // 64-bit unsigned
 static_assert(sizeof(word) == 4 && sizeof(uword) == 4, "word must be 32 bits");
 static_assert(sizeof(lword) == 8 && sizeof(ulword) == 8, "lword must be 64 bits");
 
@@ -42,9 +42,7 @@ inline int compare(lword a, lword b) { return (a > b) - (a < b); }
 
 // Range of word results of arithmetic: [-2^30, 2^30 - 1].  Tested in unsigned
 // arithmetic so that the test itself cannot overflow.
-inline bool fitsWordRange(lword x) {
-  return ulword(x) + (ulword(1) << 30) <= ulword(2147483647);
-}
+inline bool fitsWordRange(lword x) { return ulword(x) + (ulword(1) << 30) <= ulword(2147483647); }
 
 // Table of gcd(i, j) for i, j < 256; gcd(0, j) = j, gcd(i, 0) = i.  Built at
 // compile time, so it is ready before any other static initialisation runs.
@@ -108,7 +106,7 @@ class FastInteger {
   word num;              // the value, when has_word
   mutable mpz_t mpz;     // the value, when has_mpz; owned
 
- public:
+public:
   FastInteger() : has_mpz(false), has_word(true), num(0) {}
   FastInteger(word w) : has_mpz(false), has_word(true), num(w) {}
   // Decimal numeral: optional sign, then one or more digits.
@@ -218,7 +216,7 @@ class FastInteger {
   // "[WORD(n)MPZ(n)]", listing the forms that hold the value.
   void print_details(std::ostream& out) const;
 
- private:
+private:
   friend class FastRational;
 
   void kill_mpz() {
@@ -271,7 +269,7 @@ class FastRational {
   uword den;             // denominator of the word form, in [1, 2^31 - 1]
   mutable mpq_t mpq;     // the value, when has_mpq; owned
 
- public:
+public:
   FastRational() : has_mpq(false), has_word(true), num(0), den(1) {}
   FastRational(word n) : has_mpq(false), has_word(true), num(n), den(1) {}
   // n / d in lowest terms; d must be positive.
@@ -357,8 +355,7 @@ class FastRational {
         }
       } else if (num == 0) {
         return set_word(b.num, b.den);
-      } else if (set_reduced(lword(num) * lword(b.den) + lword(b.num) * lword(den),
-                             ulword(den) * ulword(b.den))) {
+      } else if (set_reduced(lword(num) * lword(b.den) + lword(b.num) * lword(den), ulword(den) * ulword(b.den))) {
         return *this;
       }
     }
@@ -469,7 +466,7 @@ class FastRational {
   // "[WORD(n/d)MPQ(n/d)]", listing the forms that hold the value.
   void print_details(std::ostream& out) const;
 
- private:
+private:
   struct Reduced {};
   // Word value already in lowest terms with den in [1, 2^31 - 1].
   FastRational(word n, uword d, Reduced) : has_mpq(false), has_word(true), num(n), den(d) {}
