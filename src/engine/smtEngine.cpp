@@ -12,7 +12,7 @@
 #include "support/internalError.h"
 #include "theory/onlineSolver.h"
 
-SmtEngine::SmtEngine(EngineKind kind) : engineKind(kind) {
+SmtEngine::SmtEngine(EngineKind kind) {
   if (kind == EngineKind::Online) {
     auto solver = std::make_unique<OnlineSolver>();
     online = solver.get();

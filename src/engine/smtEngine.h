@@ -28,7 +28,7 @@ public:
   SmtEngine(const SmtEngine&) = delete;
   SmtEngine& operator=(const SmtEngine&) = delete;
 
-  EngineKind kind() const { return engineKind; }
+  EngineKind kind() const { return online ? EngineKind::Online : EngineKind::Offline; }
 
   // Literals, atoms and clauses are built through the compiler. Between two
   // checks the SAT solver is at decision level 0, so clauses may be added at
@@ -75,7 +75,6 @@ private:
   // values of the numeric variables; checks every decided atom exactly.
   void concretiseModel(const std::vector<coordinateQ>& values);
 
-  EngineKind engineKind;
   OnlineSolver* online = nullptr;  // owned by formulaCompiler (its SAT solver), or null
   std::unique_ptr<FormulaCompiler> formulaCompiler;
   double timeLimit = 0;

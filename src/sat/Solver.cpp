@@ -205,61 +205,21 @@ Clause* Solver::explainLazily(Var x) {
     return c;
 }
 
-Clause* Solver::importTheoryConflict(bool& lvlZero) {
+Clause* Solver::importTheoryConflict() {
     vec<Lit>& c = theoryConflict;
-    lvlZero = false;
     int top = 0;
     for (int i = 0; i < c.size(); i++) top = std::max(top, level[var(c[i])]);
-    if (top == 0) {
-        lvlZero = true;
-        return nullptr;
-    }
-    // The literals of the highest level first; one alone there makes the
-    // clause asserting after backtracking to the next highest level.
-    int atTop = 0;
-    for (int i = 0; i < c.size(); i++) {
-        if (level[var(c[i])] == top) {
-            const Lit q = c[i];
-            c[i] = c[atTop];
-            c[atTop++] = q;
-        }
-    }
+    if (top == 0) return nullptr;
+    // Analysis needs the conflict at the current level; with one literal
+    // there it simply learns the clause back, asserting.
     cancelUntil(top);
-    if (atTop > 1) {
-        Clause* confl = Clause_new(c, false);
-        return confl;
-    }
-    learnClause(c);
-    return nullptr;
+    return Clause_new(c, false);
 }
 
-void Solver::learnClause(vec<Lit>& learnt_clause) {
-    // learnt_clause[0] is the asserting literal; learnt_clause[1] (if any)
-    // has the highest level of the others.
-    int btlevel = 0;
-    if (learnt_clause.size() > 1) {
-        int max_i = 1;
-        for (int k = 2; k < learnt_clause.size(); k++)
-            if (level[var(learnt_clause[k])] > level[var(learnt_clause[max_i])]) max_i = k;
-        const Lit q = learnt_clause[max_i];
-        learnt_clause[max_i] = learnt_clause[1];
-        learnt_clause[1] = q;
-        btlevel = level[var(q)];
-    }
-    cancelUntil(btlevel);
-    enqueueLearnt(learnt_clause);
-}
-
-void Solver::enqueueLearnt(const vec<Lit>& learnt_clause) {
-    if (learnt_clause.size() == 1) {
-        uncheckedEnqueue(learnt_clause[0]);
-    } else {
-        Clause* c = Clause_new(learnt_clause, true);
-        learnts.push(c);
-        attachClause(*c);
-        claBumpActivity(*c);
-        uncheckedEnqueue(learnt_clause[0], c);
-    }
+lbool Solver::interruptSearch() {
+    stopped = true;
+    cancelUntil(0);
+    return l_Undef;
 }
 
 Clause* Solver::propagate() {
@@ -595,54 +555,39 @@ lbool Solver::search(int nof_conflicts, int nof_learnts) {
         if (confl == nullptr && theoryInSearch) {
             theoryConflict.clear();
             if (!propagateTheory(theoryConflict)) {
-                bool lvlZero;
-                confl = importTheoryConflict(lvlZero);
-                if (lvlZero) {
+                confl = importTheoryConflict();
+                if (confl == nullptr) {  // false at level 0
                     conflicts++;
                     return l_False;
-                }
-                if (confl == nullptr) {
-                    // Learnt as it was: asserting after the backjump.
-                    conflicts++;
-                    conflictC++;
-                    varDecayActivity();
-                    claDecayActivity();
-                    if (stopRequested()) {
-                        stopped = true;
-                        cancelUntil(0);
-                        return l_Undef;
-                    }
-                    continue;
                 }
                 theoryConflictClause = true;
             } else if (qhead < trail.size()) {
                 continue;  // the theory implied literals: propagate them first
             } else if (stopRequested()) {
-                stopped = true;
-                cancelUntil(0);
-                return l_Undef;
+                return interruptSearch();
             }
         }
         if (confl != nullptr) {
             conflicts++;
             conflictC++;
-            if (decisionLevel() == 0) {
-                if (theoryConflictClause) Clause_free(confl);
-                return l_False;
-            }
+            if (decisionLevel() == 0) return l_False;  // a theory conflict is never at level 0 here
 
             learnt_clause.clear();
             analyze(confl, learnt_clause, backtrack_level);
             if (theoryConflictClause) Clause_free(confl);
             cancelUntil(backtrack_level);
-            enqueueLearnt(learnt_clause);
+            if (learnt_clause.size() == 1) {
+                uncheckedEnqueue(learnt_clause[0]);
+            } else {
+                Clause* c = Clause_new(learnt_clause, true);
+                learnts.push(c);
+                attachClause(*c);
+                claBumpActivity(*c);
+                uncheckedEnqueue(learnt_clause[0], c);
+            }
             varDecayActivity();
             claDecayActivity();
-            if (theoryInSearch && stopRequested()) {
-                stopped = true;
-                cancelUntil(0);
-                return l_Undef;
-            }
+            if (theoryInSearch && stopRequested()) return interruptSearch();
         } else {
             if (nof_conflicts >= 0 && conflictC >= nof_conflicts) {
                 progress_estimate = progressEstimate();

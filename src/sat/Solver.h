@@ -170,14 +170,11 @@ protected:
     }
     Clause* explainLazily(Var x);
     // Brings a conflict of the theory into the search: backtracks to the
-    // highest level in it and returns the clause to analyse there, or learns
-    // it directly when it is asserting (then null). lvlZero is set when the
-    // conflict is at level 0.
-    Clause* importTheoryConflict(bool& lvlZero);
-    void learnClause(vec<Lit>& learnt_clause);
-    // Stores learnt_clause (asserting at the current level, its literal at
-    // position 0) and enqueues that literal with it as the reason.
-    void enqueueLearnt(const vec<Lit>& learnt_clause);
+    // highest level in it and returns a copy to analyse there (the caller
+    // frees it), or null when the conflict is at level 0.
+    Clause* importTheoryConflict();
+    // Ends the running search() without an answer (interrupted()).
+    lbool interruptSearch();
 
     // Theory hooks; empty here.
     virtual void assertLiteral(Lit p);

@@ -186,37 +186,34 @@ unsigned SimplexTheory::selectEntering(unsigned x, bool raise, bool bland) const
   const Tableau::Row& row = tableau.row(tableau.rowOf(x));
   unsigned best = noVar;
   size_t bestCount = 0;
-  for (const Tableau::RowEntry& e : row) {
-    const unsigned j = e.var;
+  for (unsigned pos = 0; pos < row.size(); ++pos) {
+    const unsigned j = row[pos].var;
     // x grows with j when the coefficient is positive.
-    const bool up = (e.coeff.sign() > 0) == raise;
+    const bool up = (row[pos].coeff.sign() > 0) == raise;
     const bool room = up ? (!upper[j].present() || value[j] < upper[j].value)
                          : (!lower[j].present() || lower[j].value < value[j]);
     if (!room) continue;
-    if (bland) {
-      if (best == noVar || j < best) best = j;
-      continue;
-    }
-    const size_t count = tableau.column(j).size();
-    if (best == noVar || count < bestCount || (count == bestCount && j < best)) {
-      best = j;
+    // Bland's rule: least index; otherwise the variable in fewest rows.
+    const size_t count = bland ? 0 : tableau.column(j).size();
+    if (best == noVar || count < bestCount || (count == bestCount && j < row[best].var)) {
+      best = pos;
       bestCount = count;
     }
   }
   return best;
 }
 
-void SimplexTheory::pivotAndUpdate(unsigned x, unsigned e, const Value& target) {
+void SimplexTheory::pivotAndUpdate(unsigned x, unsigned pos, const Value& target) {
   const unsigned r = tableau.rowOf(x);
-  const FastRational a = tableau.coefficient(r, e);
-  const Value theta = (target - value[x]) / a;
+  const unsigned e = tableau.row(r)[pos].var;
+  const Value theta = (target - value[x]) / tableau.row(r)[pos].coeff;
   value[e] += theta;
   for (const Tableau::ColEntry& ce : tableau.column(e)) {
     const unsigned y = tableau.basicOf(ce.row);
     value[y] += tableau.row(ce.row)[ce.rowPos].coeff * theta;
     if (y != x) markIfBroken(y);
   }
-  tableau.pivot(r, e);
+  tableau.pivotAt(r, pos);
   markIfBroken(e);
 }
 
@@ -244,14 +241,14 @@ bool SimplexTheory::check(vec<Lit>& conflict, unsigned maxPivots) {
       bland = true;
       ++stats.blandSwitches;
     }
-    const unsigned e = selectEntering(x, raise, bland);
-    if (e == noVar) {
+    const unsigned pos = selectEntering(x, raise, bland);
+    if (pos == noVar) {
       explainRow(x, raise, conflict);
       markIfBroken(x);  // still broken: repaired after the backjump
       ++stats.conflicts;
       return false;
     }
-    pivotAndUpdate(x, e, raise ? lower[x].value : upper[x].value);
+    pivotAndUpdate(x, pos, raise ? lower[x].value : upper[x].value);
     ++pivots;
     ++stats.pivots;
   }

@@ -31,7 +31,7 @@ public:
 
   // Counters, for the statistics.
   struct Statistics {
-    uint64_t checks = 0, pivots = 0, conflicts = 0, boundConflicts = 0, propagations = 0, blandSwitches = 0;
+    uint64_t checks = 0, pivots = 0, conflicts = 0, boundConflicts = 0, blandSwitches = 0;
   };
 
   // Registers solver variable v as the atom `form <= rhs` (upper true) or
@@ -106,10 +106,12 @@ private:
   void setValue(unsigned x, const Value& v);  // x non-basic: moves the basic variables of its column
   void markIfBroken(unsigned x);
   bool violated(unsigned x) const;
-  // Entering variable for repairing basic x (raise: its value must grow);
-  // noVar when the row leaves no room.
+  // Position in x's row of the entering variable for repairing basic x
+  // (raise: its value must grow); noVar when the row leaves no room.
   unsigned selectEntering(unsigned x, bool raise, bool bland) const;
-  void pivotAndUpdate(unsigned leaving, unsigned entering, const Value& target);
+  // Moves basic x to target through the entry at position pos of its row,
+  // then pivots on it.
+  void pivotAndUpdate(unsigned x, unsigned pos, const Value& target);
   void explainRow(unsigned x, bool raise, vec<Lit>& conflict);
   // Aborts unless the conflict's row follows from the definitions and its
   // reason bounds cannot hold together.

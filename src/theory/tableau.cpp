@@ -98,18 +98,23 @@ void Tableau::addRow(unsigned b, const std::vector<std::pair<unsigned, FastRatio
 }
 
 void Tableau::pivot(unsigned r, unsigned x) {
-  const unsigned b = rowBasic[r];
-  // Solve row r for x: x = (1/a) b - sum (a_j / a) x_j.
   unsigned px = noRow;
   for (unsigned i = 0; i < rows[r].size(); ++i)
     if (rows[r][i].var == x) px = i;
   assert(px != noRow);
-  const FastRational a = rows[r][px].coeff;
+  pivotAt(r, px);
+}
+
+void Tableau::pivotAt(unsigned r, unsigned px) {
+  const unsigned b = rowBasic[r];
+  const unsigned x = rows[r][px].var;
+  // Solve row r for x: x = (1/a) b - sum (a_j / a) x_j.
+  const FastRational inverse = rows[r][px].coeff.inverse();
   removeEntry(r, px);
-  const FastRational minusInverse = -a.inverse();
+  const FastRational minusInverse = -inverse;
   for (RowEntry& e : rows[r]) e.coeff *= minusInverse;
   basicRow[b] = noRow;
-  appendEntry(r, b, a.inverse());
+  appendEntry(r, b, inverse);
   rowBasic[r] = x;
   basicRow[x] = r;
 

@@ -46,6 +46,8 @@ public:
   // a non-zero coefficient in r: x becomes basic in r, the old basic variable
   // non-basic, and x is eliminated from every other row.
   void pivot(unsigned r, unsigned x);
+  // The same for the non-basic variable at position pos of row r.
+  void pivotAt(unsigned r, unsigned pos);
 
   // Checks the cross links and that no row mentions a basic variable or a
   // zero coefficient; false on the first violation.
