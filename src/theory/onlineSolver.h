@@ -54,11 +54,11 @@ private:
   bool pastDeadline() const;
 
   SimplexTheory simplex;
-  int theoryHead = 0;     // trail position of the next literal the theory has not seen
+  int theoryHead = 0;       // trail position of the next literal the theory has not seen
   bool needsCheck = false;  // a bound moved since the last successful check
-  vec<Lit> cause;         // per variable: the literal whose bound implied it
-  vec<char> savedPhase;   // per variable: 1 when last assigned false
-  vec<Lit> implied;       // scratch
+  vec<Lit> cause;           // per variable: the literal whose bound implied it
+  vec<char> savedPhase;     // per variable: 1 when last assigned false
+  vec<Lit> implied;         // scratch
   std::chrono::steady_clock::time_point deadline;
   bool hasDeadline = false;
   unsigned stopPolls = 0;

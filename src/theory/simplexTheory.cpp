@@ -190,8 +190,8 @@ unsigned SimplexTheory::selectEntering(unsigned x, bool raise, bool bland) const
     const unsigned j = row[pos].var;
     // x grows with j when the coefficient is positive.
     const bool up = (row[pos].coeff.sign() > 0) == raise;
-    const bool room = up ? (!upper[j].present() || value[j] < upper[j].value)
-                         : (!lower[j].present() || lower[j].value < value[j]);
+    const bool room =
+        up ? (!upper[j].present() || value[j] < upper[j].value) : (!lower[j].present() || lower[j].value < value[j]);
     if (!room) continue;
     // Bland's rule: least index; otherwise the variable in fewest rows.
     const size_t count = bland ? 0 : tableau.column(j).size();

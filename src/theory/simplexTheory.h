@@ -126,7 +126,7 @@ private:
   std::vector<unsigned> numericVar;       // numeric variable -> theory variable (noVar: none yet)
   // Slack definitions over the numeric variables, for the certificate check.
   std::vector<std::vector<std::pair<unsigned, FastRational>>> definition;  // by theory variable; empty for numerics
-  std::vector<unsigned> numericOf;        // theory variable -> numeric variable, noVar for slacks
+  std::vector<unsigned> numericOf;  // theory variable -> numeric variable, noVar for slacks
   std::unordered_map<HashedLinearForm<FastInteger>, unsigned> slackOf;
   std::priority_queue<unsigned, std::vector<unsigned>, std::greater<unsigned>> broken;
   std::vector<char> inBroken;

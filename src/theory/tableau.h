@@ -61,8 +61,8 @@ private:
 
   std::vector<Row> rows;
   std::vector<Column> cols;
-  std::vector<unsigned> rowBasic;   // by row
-  std::vector<unsigned> basicRow;   // by variable; noRow when non-basic
-  std::vector<unsigned> where;      // scratch of addScaledRow: position in the row, noRow if absent
+  std::vector<unsigned> rowBasic;     // by row
+  std::vector<unsigned> basicRow;     // by variable; noRow when non-basic
+  std::vector<unsigned> where;        // scratch of addScaledRow: position in the row, noRow if absent
   std::vector<ColEntry> pivotColumn;  // scratch of pivot
 };

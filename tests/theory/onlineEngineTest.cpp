@@ -85,8 +85,7 @@ std::vector<Answer> run(const Script& s, EngineKind kind, unsigned partialPivots
     answers.push_back(a);
     if (a == Answer::Unsat) {
       // The reported assumptions are a subset of those given.
-      for (Lit u : engine.unsatAssumptions())
-        EXPECT_NE(std::find(assume.begin(), assume.end(), u), assume.end());
+      for (Lit u : engine.unsatAssumptions()) EXPECT_NE(std::find(assume.begin(), assume.end(), u), assume.end());
     }
   }
   return answers;
