@@ -10,7 +10,7 @@
 
 #include "driver/decisionPhase.h"
 #include "reader/smtlib_parser.h"
-#include "reader/stackDepth.h"
+#include "support/stackDepth.h"
 #include "simplex/fastSimplex.h"
 #include "support/stageTimer.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/smt1Session.h"
-#include "reader/stackDepth.h"
+#include "support/stackDepth.h"
 #include "simplex/fastSimplex.h"
 #include "smt2/interpreter.h"
 #include "smt2/sexpr.h"

@@ -13,7 +13,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "reader/smtlib_lexer.h"
-#include "reader/stackDepth.h"
+#include "support/stackDepth.h"
 #include "syntax/smtlib_syntax.h"
 
 enum sat_status { SAT = 0, UNSAT = 1, UNKNOWN = 2 };

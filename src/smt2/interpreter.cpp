@@ -13,6 +13,7 @@
 
 #include "smt2/modelEvaluator.h"
 #include "smt2/smt2Error.h"
+#include "support/internalError.h"
 
 const char* const kSmt2SolverName = "hylra-smt2";
 const char* const kSmt2SolverVersion = "0.1.0";
@@ -55,13 +56,6 @@ unsigned long parseNumeral(const SExprPool& pool, SRef r)
 {
   if (pool.kind(r) != SKind::Numeral || pool.text(r).size() > 18) fail(pool, r, "expected a numeral");
   return std::stoul(std::string(pool.text(r)));
-}
-
-[[noreturn]] void smt2InternalError(const std::string& what)
-{
-  std::cout.flush();
-  std::cerr << "internal error: " << what << std::endl;
-  std::abort();
 }
 
 }  // namespace
@@ -534,11 +528,11 @@ void Smt2Interpreter::verifyModel()
     try {
       v = evaluator.evaluate(store, term);
     } catch (const Smt2Error& e) {
-      smt2InternalError(std::string("evaluating the model on the ") + what + " at line " +
+      internalError(std::string("evaluating the model on the ") + what + " at line " +
                     std::to_string(store.node(term).line) + ": " + e.what());
     }
     if (v.sort != Sort::Bool || !v.truth)
-      smt2InternalError(std::string("the model falsifies the ") + what + " at line " +
+      internalError(std::string("the model falsifies the ") + what + " at line " +
                     std::to_string(store.node(term).line) + ": " + store.toString(term, 300));
   };
   for (const Assertion& a : assertions) check(a.term, "assertion");

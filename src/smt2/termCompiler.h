@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/smtEngine.h"
-#include "reader/stackDepth.h"
+#include "support/stackDepth.h"
 #include "smt2/sexpr.h"
 #include "smt2/symbols.h"
 

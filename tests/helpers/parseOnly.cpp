@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "reader/smtlib_parser.h"
-#include "reader/stackDepth.h"
+#include "support/stackDepth.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "helpers/parseTestSupport.h"
 #include "helpers/readerTestSupport.h"
 #include "reader/smtlib_parser.h"
-#include "reader/stackDepth.h"
+#include "support/stackDepth.h"
 
 namespace {
 

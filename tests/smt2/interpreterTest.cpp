@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/stackDepth.h"
+#include "support/stackDepth.h"
 #include "smt2/interpreter.h"
 #include "smt2/sexpr.h"
 #include "smt2/smt2Scanner.h"

@@ -1,6 +1,6 @@
 // Stack bounds come from the thread's attributes (for the main thread the
 // C library derives them from the stack size limit).
-#include "reader/stackDepth.h"
+#include "support/stackDepth.h"
 
 #include <malloc.h>
 #include <pthread.h>
