@@ -163,10 +163,10 @@ void BM_Lookup(benchmark::State& state) {
   }
 }
 
-#define HYLRA_SPARSE_BENCH(store, type)                                                          \
-  BENCHMARK_TEMPLATE(BM_Copy, store<type>, type)->Arg(10)->Arg(50)->Arg(200);                 \
-  BENCHMARK_TEMPLATE(BM_AddTimesFresh, store<type>, type)->Arg(10)->Arg(50)->Arg(200);        \
-  BENCHMARK_TEMPLATE(BM_AddTimesWarm, store<type>, type)->Arg(10)->Arg(50)->Arg(200);         \
+#define HYLRA_SPARSE_BENCH(store, type)                                                \
+  BENCHMARK_TEMPLATE(BM_Copy, store<type>, type)->Arg(10)->Arg(50)->Arg(200);          \
+  BENCHMARK_TEMPLATE(BM_AddTimesFresh, store<type>, type)->Arg(10)->Arg(50)->Arg(200); \
+  BENCHMARK_TEMPLATE(BM_AddTimesWarm, store<type>, type)->Arg(10)->Arg(50)->Arg(200);  \
   BENCHMARK_TEMPLATE(BM_Lookup, store<type>, type)->Arg(10)->Arg(50)->Arg(200);
 
 HYLRA_SPARSE_BENCH(OwnStore, double)

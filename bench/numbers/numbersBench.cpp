@@ -77,8 +77,7 @@ Operands& operands(bool big) {
 }
 
 void reportAllocations(benchmark::State& state, long before) {
-  state.counters["allocs/op"] =
-      benchmark::Counter(double(gmpAllocations - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/op"] = benchmark::Counter(double(gmpAllocations - before), benchmark::Counter::kAvgIterations);
 }
 
 // ------------------------------------------------------------- rationals

@@ -38,7 +38,7 @@ struct BoundSet {
 struct Instance {
   std::vector<std::string> names;
   unsigned nrTrue = 0;
-  std::vector<LinearForm<FastRational>> rows;  // of variables nrTrue, nrTrue+1, ...
+  std::vector<LinearForm<FastRational>> rows;        // of variables nrTrue, nrTrue+1, ...
   std::vector<std::pair<unsigned, unsigned>> sumOf;  // row index -> parents (or self)
 };
 
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
   const unsigned largest = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 200;
   const unsigned sizes[] = {20, 50, 100, 200, 300};
   const unsigned problemsPerSize = 4, setsPerProblem = 6;
-  report << "rows  cols  bounds      checks  sat | exact: pivots  ms      | hybrid: pivots  ms      (GLPK  import) | time ratio\n";
+  report << "rows  cols  bounds      checks  sat | exact: pivots  ms      | hybrid: pivots  ms      (GLPK  import) | "
+            "time ratio\n";
   for (unsigned rows : sizes) {
     if (rows > largest) break;
     for (int feasible = 1; feasible >= 0; --feasible) {
@@ -184,8 +185,8 @@ int main(int argc, char** argv) {
              << t.sat << " |        " << std::setw(7) << t.exactPivots << "  " << std::fixed << std::setprecision(1)
              << std::setw(7) << t.exactTime * 1e3 << " |         " << std::setw(7) << t.hybridPivots << "  "
              << std::setw(7) << t.hybridTime * 1e3 << " (" << std::setw(6) << t.glpkTime * 1e3 << " " << std::setw(7)
-             << t.importTime * 1e3 << ") | "
-             << std::setprecision(2) << std::setw(6) << (t.hybridTime > 0 ? t.exactTime / t.hybridTime : 0.0) << "\n"
+             << t.importTime * 1e3 << ") | " << std::setprecision(2) << std::setw(6)
+             << (t.hybridTime > 0 ? t.exactTime / t.hybridTime : 0.0) << "\n"
              << std::defaultfloat << std::flush;
     }
   }

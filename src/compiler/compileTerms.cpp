@@ -55,9 +55,7 @@ CompiledExpression NumericVariable::compile(FormulaCompiler& compiler, Environme
   return variableForm(compiler, name);
 }
 
-CompiledExpression UnaryNeg::compile(FormulaCompiler& compiler, Environment& env) {
-  return -f->compile(compiler, env);
-}
+CompiledExpression UnaryNeg::compile(FormulaCompiler& compiler, Environment& env) { return -f->compile(compiler, env); }
 
 CompiledExpression Sum::compile(FormulaCompiler& compiler, Environment& env) {
   CompiledExpression result = constantForm(compiler, FastRational(0));

@@ -10,8 +10,8 @@
 
 #include "driver/decisionPhase.h"
 #include "reader/smtlib_parser.h"
-#include "support/stackDepth.h"
 #include "simplex/fastSimplex.h"
+#include "support/stackDepth.h"
 #include "support/stageTimer.h"
 
 namespace {

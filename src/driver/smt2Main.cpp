@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "driver/smt1Session.h"
-#include "support/stackDepth.h"
 #include "simplex/fastSimplex.h"
 #include "smt2/interpreter.h"
 #include "smt2/sexpr.h"
 #include "smt2/smt2Scanner.h"
+#include "support/stackDepth.h"
 
 namespace {
 

@@ -38,7 +38,7 @@ inline bool productIsNonZero(double k, double x) { return k * x != 0.0; }
 
 template <class T>
 class SparseVector {
- public:
+public:
   typedef std::size_t size_type;
   typedef T value_type;
   typedef std::uint32_t stored_index;
@@ -47,7 +47,7 @@ class SparseVector {
   // index() gives the entry's index, * its value.
   template <class Vec, class Ref>
   class basic_iterator {
-   public:
+  public:
     typedef std::bidirectional_iterator_tag iterator_category;
     typedef T value_type;
     typedef std::ptrdiff_t difference_type;
@@ -63,19 +63,37 @@ class SparseVector {
     size_type index() const { return vec->idx[pos]; }
     Ref operator*() const { return vec->val[pos]; }
     pointer operator->() const { return &vec->val[pos]; }
-    basic_iterator& operator++() { ++pos; return *this; }
-    basic_iterator operator++(int) { basic_iterator r(*this); ++pos; return r; }
-    basic_iterator& operator--() { --pos; return *this; }
-    basic_iterator operator--(int) { basic_iterator r(*this); --pos; return r; }
+    basic_iterator& operator++() {
+      ++pos;
+      return *this;
+    }
+    basic_iterator operator++(int) {
+      basic_iterator r(*this);
+      ++pos;
+      return r;
+    }
+    basic_iterator& operator--() {
+      --pos;
+      return *this;
+    }
+    basic_iterator operator--(int) {
+      basic_iterator r(*this);
+      --pos;
+      return r;
+    }
     template <class V2, class R2>
-    bool operator==(const basic_iterator<V2, R2>& o) const { return pos == o.position(); }
+    bool operator==(const basic_iterator<V2, R2>& o) const {
+      return pos == o.position();
+    }
     template <class V2, class R2>
-    bool operator!=(const basic_iterator<V2, R2>& o) const { return pos != o.position(); }
+    bool operator!=(const basic_iterator<V2, R2>& o) const {
+      return pos != o.position();
+    }
 
     Vec* container() const { return vec; }
     size_type position() const { return pos; }  // rank among the stored entries
 
-   private:
+  private:
     Vec* vec;
     size_type pos;
   };
@@ -260,11 +278,10 @@ class SparseVector {
   // Entry-wise comparison of the stored arrays (zero entries included).
   bool sameEntries(const SparseVector& o) const { return idx == o.idx && val == o.val; }
 
- private:
+private:
   size_type lowerBound(size_type i) const {
-    return static_cast<size_type>(std::lower_bound(idx.begin(), idx.end(), i,
-                                                   [](stored_index a, size_type b) { return a < b; }) -
-                                  idx.begin());
+    return static_cast<size_type>(
+        std::lower_bound(idx.begin(), idx.end(), i, [](stored_index a, size_type b) { return a < b; }) - idx.begin());
   }
 
   size_type dim;

@@ -357,8 +357,7 @@ bool FastRational::isWellFormed() const {
     bool coprime = mpz_cmp_ui(g, 1) == 0;
     mpz_clear(g);
     if (!coprime) return false;
-    if (has_word)
-      return mpz_cmp_si(mpq_numref(mpq), num) == 0 && mpz_cmp_ui(mpq_denref(mpq), den) == 0;
+    if (has_word) return mpz_cmp_si(mpq_numref(mpq), num) == 0 && mpz_cmp_ui(mpq_denref(mpq), den) == 0;
     return !(mpz_fits_sint_p(mpq_numref(mpq)) && mpz_cmp_ui(mpq_denref(mpq), INT_MAX) <= 0);
   }
   return true;

@@ -26,7 +26,7 @@ inline int threeWayCompare(const FastRational& a, const FastRational& b) { retur
 
 template <class T>
 class WithInfinitesimal {
- public:
+public:
   T standardValue;       // a
   T epsilonCoefficient;  // b, the coefficient of ε
 
@@ -50,13 +50,9 @@ class WithInfinitesimal {
     return *this;
   }
   WithInfinitesimal operator-() const { return WithInfinitesimal(-standardValue, -epsilonCoefficient); }
-  WithInfinitesimal operator*(const T& c) const {
-    return WithInfinitesimal(standardValue * c, epsilonCoefficient * c);
-  }
+  WithInfinitesimal operator*(const T& c) const { return WithInfinitesimal(standardValue * c, epsilonCoefficient * c); }
   // c must not be zero.
-  WithInfinitesimal operator/(const T& c) const {
-    return WithInfinitesimal(standardValue / c, epsilonCoefficient / c);
-  }
+  WithInfinitesimal operator/(const T& c) const { return WithInfinitesimal(standardValue / c, epsilonCoefficient / c); }
 
   friend WithInfinitesimal operator+(const WithInfinitesimal& u, const WithInfinitesimal& v) {
     return WithInfinitesimal(u.standardValue + v.standardValue, u.epsilonCoefficient + v.epsilonCoefficient);
@@ -101,7 +97,7 @@ class WithMinusInfinity;
 // An upper bound: a finite value or +∞.  Default construction gives +∞ (no bound).
 template <class V>
 class WithPlusInfinity {
- public:
+public:
   V finiteValue;    // the value when finite; ignored when infinite
   bool isInfinite;  // true for +∞
 
@@ -152,7 +148,7 @@ class WithPlusInfinity {
 // A lower bound: a finite value or -∞.  Default construction gives -∞ (no bound).
 template <class V>
 class WithMinusInfinity {
- public:
+public:
   V finiteValue;    // the value when finite; ignored when infinite
   bool isInfinite;  // true for -∞
 
@@ -212,27 +208,45 @@ bool operator<=(const WithPlusInfinity<V>& u, const WithMinusInfinity<V>& l) {
   return !u.isInfinite && !l.isInfinite && u.finiteValue <= l.finiteValue;
 }
 template <class V>
-bool operator>(const WithPlusInfinity<V>& u, const WithMinusInfinity<V>& l) { return !(u <= l); }
+bool operator>(const WithPlusInfinity<V>& u, const WithMinusInfinity<V>& l) {
+  return !(u <= l);
+}
 template <class V>
-bool operator>=(const WithPlusInfinity<V>& u, const WithMinusInfinity<V>& l) { return !(u < l); }
+bool operator>=(const WithPlusInfinity<V>& u, const WithMinusInfinity<V>& l) {
+  return !(u < l);
+}
 template <class V>
-bool operator>(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) { return u < l; }
+bool operator>(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) {
+  return u < l;
+}
 template <class V>
-bool operator>=(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) { return u <= l; }
+bool operator>=(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) {
+  return u <= l;
+}
 template <class V>
-bool operator<(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) { return u > l; }
+bool operator<(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) {
+  return u > l;
+}
 template <class V>
-bool operator<=(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) { return u >= l; }
+bool operator<=(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) {
+  return u >= l;
+}
 template <class V>
 bool operator==(const WithPlusInfinity<V>& u, const WithMinusInfinity<V>& l) {
   return !u.isInfinite && !l.isInfinite && u.finiteValue == l.finiteValue;
 }
 template <class V>
-bool operator==(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) { return u == l; }
+bool operator==(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) {
+  return u == l;
+}
 template <class V>
-bool operator!=(const WithPlusInfinity<V>& u, const WithMinusInfinity<V>& l) { return !(u == l); }
+bool operator!=(const WithPlusInfinity<V>& u, const WithMinusInfinity<V>& l) {
+  return !(u == l);
+}
 template <class V>
-bool operator!=(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) { return !(u == l); }
+bool operator!=(const WithMinusInfinity<V>& l, const WithPlusInfinity<V>& u) {
+  return !(u == l);
+}
 
 template <class V>
 std::ostream& operator<<(std::ostream& out, const WithPlusInfinity<V>& u) {

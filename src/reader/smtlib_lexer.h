@@ -8,7 +8,7 @@
 #include <cstdio>
 
 enum token {
-  NONE = 0,          // no token pending (parser lookahead only)
+  NONE = 0,  // no token pending (parser lookahead only)
   END_OF_FILE = 1,
   LPAREN = 2,
   RPAREN = 3,
@@ -55,10 +55,10 @@ enum token {
 // Input of the scanner, set before each file. It is read with read(2) on its
 // file descriptor in blocks, so it must have one (fmemopen streams do not).
 extern FILE* smtlib_in;
-extern FILE* smtlib_out;     // where characters outside any token are echoed (standard output when null)
-extern char* smtlib_text;   // lexeme of the last token, NUL-terminated
-extern int smtlib_leng;     // its length in bytes
-extern int smtlib_lineno;   // newlines skipped between tokens, from 1
+extern FILE* smtlib_out;   // where characters outside any token are echoed (standard output when null)
+extern char* smtlib_text;  // lexeme of the last token, NUL-terminated
+extern int smtlib_leng;    // its length in bytes
+extern int smtlib_lineno;  // newlines skipped between tokens, from 1
 
 // Returns the next token (a value of enum token) and leaves its text in
 // smtlib_text. Characters that no rule covers are copied to standard output.

@@ -25,10 +25,10 @@ std::string token_name(int t, const char* lexeme);
 
 class smtlib_parser {
 public:
-  token last_token = NONE;                                // pending lookahead
-  boost::shared_ptr<Formula> formula;                     // last :formula
-  std::vector<boost::shared_ptr<Formula>> assumptions;    // :assumption, in order
-  sat_status status = UNKNOWN;                            // declared :status
+  token last_token = NONE;                              // pending lookahead
+  boost::shared_ptr<Formula> formula;                   // last :formula
+  std::vector<boost::shared_ptr<Formula>> assumptions;  // :assumption, in order
+  sat_status status = UNKNOWN;                          // declared :status
 
   smtlib_parser();
 
@@ -83,7 +83,7 @@ private:
   // (see Held), innermost last.
   std::vector<Formula*> pendingFormulas;
   std::vector<Expression*> pendingExpressions;
-  bool operandOfConjunction = false;  // the formula being read is an operand of an And
+  bool operandOfConjunction = false;                       // the formula being read is an operand of an And
   std::map<std::string, std::string> firstFunctionBySort;  // sort -> first name declared with it
 };
 

@@ -54,9 +54,7 @@ variableType variableTypeOf(int status) {
 }  // namespace
 
 GLPKSimplex::GLPKSimplex(const std::vector<std::string>& variableNames, unsigned nrTrueVariables0)
-    : lp(nullptr),
-      nrAllVariables(static_cast<uint32_t>(variableNames.size())),
-      nrTrueVariables(nrTrueVariables0) {
+    : lp(nullptr), nrAllVariables(static_cast<uint32_t>(variableNames.size())), nrTrueVariables(nrTrueVariables0) {
   if (nrTrueVariables > nrAllVariables) internalError("more true variables than variables");
   silenceGlpk();
   lp = glp_create_prob();
@@ -90,8 +88,8 @@ void GLPKSimplex::assignBasic(unsigned var, const LinearForm<double>& form) {
     indices.push_back(static_cast<int>(it.index() + 1));
     values.push_back(c);
   }
-  glp_set_mat_row(lp, static_cast<int>(var - nrTrueVariables + 1), static_cast<int>(indices.size() - 1),
-                  indices.data(), values.data());
+  glp_set_mat_row(lp, static_cast<int>(var - nrTrueVariables + 1), static_cast<int>(indices.size() - 1), indices.data(),
+                  values.data());
 }
 
 void GLPKSimplex::setBounds(unsigned i, double lb, double ub) {

@@ -111,6 +111,7 @@ void FastSimplex::printStatistics(std::ostream& out) const {
 }
 
 std::ostream& operator<<(std::ostream& out, const FastSimplex& simplex) {
-  out << "FLOAT SIMPLEX:" << "EXACT SIMPLEX:";
+  out << "FLOAT SIMPLEX:"
+      << "EXACT SIMPLEX:";
   return out << simplex.getSimplexQ();
 }

@@ -64,10 +64,10 @@ public:
   friend std::ostream& operator<<(std::ostream& out, const FastSimplex& simplex);
 
 private:
-  SimplexF simplexF;             // the floating-point twin
-  double checkTimeQ = 0;         // exact check after an import
-  double checkTimeF = 0;         // floating-point check
-  double transferTimeFtoQ = 0;   // reading GLPK's basis and importing it
-  double precheck = 0;           // checkTrivial
-  double reduceTimeF = 0;        // printed with the others; nothing adds to it
+  SimplexF simplexF;            // the floating-point twin
+  double checkTimeQ = 0;        // exact check after an import
+  double checkTimeF = 0;        // floating-point check
+  double transferTimeFtoQ = 0;  // reading GLPK's basis and importing it
+  double precheck = 0;          // checkTrivial
+  double reduceTimeF = 0;       // printed with the others; nothing adds to it
 };

@@ -29,16 +29,16 @@
 
 enum ContradictionKind {
   PROBLEM = 0,
-  LOWER_BOUND_CONTRADICTION = 1,   // the row cannot reach its lower bound
-  UPPER_BOUND_CONTRADICTION = 2,   // the row cannot get down to its upper bound
-  BETWEEN_BOUNDS_CONTRADICTION = 3 // the lower bound exceeds the upper bound
+  LOWER_BOUND_CONTRADICTION = 1,    // the row cannot reach its lower bound
+  UPPER_BOUND_CONTRADICTION = 2,    // the row cannot get down to its upper bound
+  BETWEEN_BOUNDS_CONTRADICTION = 3  // the lower bound exceeds the upper bound
 };
 
 enum variableType {
   BASIC = 0,
-  ZERO = 1,  // non-basic at value zero
-  LOWER = 2, // non-basic at its lower bound
-  UPPER = 3  // non-basic at its upper bound
+  ZERO = 1,   // non-basic at value zero
+  LOWER = 2,  // non-basic at its lower bound
+  UPPER = 3   // non-basic at its upper bound
 };
 
 // (count, variable) pairs; ordered by count, then index, smallest first.
@@ -56,12 +56,12 @@ public:
   // snapshot taken with getInternalState() and put back with
   // setInternalState() starts the next round of the SMT loop afresh.
   struct _internalState {
-    std::vector<lowerBound> lowerBounds; // minus infinity when there is none
-    std::vector<upperBound> upperBounds; // plus infinity when there is none
-    std::vector<coordinate> current;     // current value of every variable
-    uint32_t contradictionRow;           // meaningful only when !hasSolution
-    ContradictionKind contradictionKind; // meaningful only when !hasSolution
-    bool hasSolution;                    // false once a contradiction is recorded
+    std::vector<lowerBound> lowerBounds;  // minus infinity when there is none
+    std::vector<upperBound> upperBounds;  // plus infinity when there is none
+    std::vector<coordinate> current;      // current value of every variable
+    uint32_t contradictionRow;            // meaningful only when !hasSolution
+    ContradictionKind contradictionKind;  // meaningful only when !hasSolution
+    bool hasSolution;                     // false once a contradiction is recorded
 
     explicit _internalState(unsigned n)
         : lowerBounds(n, numeric_type<lowerBound>::minusInfinity()),
@@ -272,9 +272,9 @@ protected:
   // without NDEBUG only (empty otherwise).
   std::vector<LinearForm<coefficient>> definitions;
   std::vector<bool> hasDefinition;
-  uint32_t nrVariables;                          // fixed at construction
-  const std::vector<std::string>* variableNames; // shared, not owned
-  std::vector<LinearForm<coefficient>> forms;    // row of every basic variable
+  uint32_t nrVariables;                           // fixed at construction
+  const std::vector<std::string>* variableNames;  // shared, not owned
+  std::vector<LinearForm<coefficient>> forms;     // row of every basic variable
   // For every variable, the basic variables (increasing) whose row holds a
   // non-zero coefficient at it. Built on demand and dropped whenever rows or
   // the basis change; between two checks only bounds and values move, so the
@@ -283,15 +283,15 @@ protected:
   mutable bool columnsValid = false;
   void buildColumns() const;  // fills columns from the rows and marks them valid
   _internalState state;
-  uint32_t trackerDimension;                          // width of the tracker rows: n
-  std::vector<std::string>* trackerVariableNames;     // owned: alpha0, alpha1, ...
-  std::vector<LinearForm<coefficient>>* tracker;      // owned, or null
-  variableSet basicVariables;                         // together with the non-basic
-  variableSet nonBasicVariables;                      // ones: every variable, once
-  variableSet brokenVariables;                        // see isBrokenVariable
-  uint32_t pivotAndUpdateCounter;                     // pivots of the feasibility search
-  uint32_t pivotCounter;                              // all pivots
-  SparseVector<coefficient> scratchRow;  // reused by substitute
+  uint32_t trackerDimension;                       // width of the tracker rows: n
+  std::vector<std::string>* trackerVariableNames;  // owned: alpha0, alpha1, ...
+  std::vector<LinearForm<coefficient>>* tracker;   // owned, or null
+  variableSet basicVariables;                      // together with the non-basic
+  variableSet nonBasicVariables;                   // ones: every variable, once
+  variableSet brokenVariables;                     // see isBrokenVariable
+  uint32_t pivotAndUpdateCounter;                  // pivots of the feasibility search
+  uint32_t pivotCounter;                           // all pivots
+  SparseVector<coefficient> scratchRow;            // reused by substitute
 };
 
 // ===========================================================================
@@ -452,7 +452,8 @@ template <class C, class X, class U, class L>
 void Simplex<C, X, U, L>::printStatistics(std::ostream& out) const {
   unsigned maxSize = 0;
   for (const LinearForm<C>& row : forms)
-    for (auto it = row.begin(); it != row.end(); ++it) maxSize = std::max<unsigned>(maxSize, numeric_type<C>::size(*it));
+    for (auto it = row.begin(); it != row.end(); ++it)
+      maxSize = std::max<unsigned>(maxSize, numeric_type<C>::size(*it));
   out << "pivot: " << pivotCounter << ", pivot+update: " << pivotAndUpdateCounter << ", max size: " << maxSize
       << std::endl;
 }
@@ -792,7 +793,8 @@ template <class C, class X, class U, class L>
 void Simplex<C, X, U, L>::forcePivot(const std::vector<variableType>& newVariableTypes, bool checkUnsat) {
   varV basicVariablesToPivot, nonBasicVariablesToPivot;
   for (auto b = basicVariables.begin(); b != basicVariables.end(); ++b)
-    if (newVariableTypes[*b] != BASIC) basicVariablesToPivot.emplace_back(static_cast<uint32_t>(forms[*b].filled()), *b);
+    if (newVariableTypes[*b] != BASIC)
+      basicVariablesToPivot.emplace_back(static_cast<uint32_t>(forms[*b].filled()), *b);
   for (auto n = nonBasicVariables.begin(); n != nonBasicVariables.end(); ++n)
     if (newVariableTypes[*n] == BASIC) nonBasicVariablesToPivot.emplace_back(nonBasicOccurences(*n), *n);
   std::sort(basicVariablesToPivot.begin(), basicVariablesToPivot.end());

@@ -20,23 +20,20 @@ const char* const kSmt2SolverVersion = "0.1.0";
 
 namespace {
 
-[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message)
-{
+[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message) {
   const SNode& n = pool.node(r);
   throw Smt2Error(n.line, n.column, message);
 }
 
 // Names the front end gives a meaning to; scripts cannot declare them.
-bool isReserved(const std::string& name)
-{
+bool isReserved(const std::string& name) {
   static const std::unordered_set<std::string> reserved = {
-      "true", "false", "not", "and", "or", "xor", "=>", "=", "distinct", "ite", "+", "-", "*", "/",
-      "<=", "<", ">=", ">", "let", "!", "forall", "exists", "match", "par", "_", "as", "Bool", "Real"};
+      "true", "false", "not", "and", "or",  "xor", "=>",     "=",      "distinct", "ite", "+", "-",  "*",    "/",
+      "<=",   "<",     ">=",  ">",   "let", "!",   "forall", "exists", "match",    "par", "_", "as", "Bool", "Real"};
   return reserved.count(name) != 0;
 }
 
-std::string escapeString(const std::string& s)
-{
+std::string escapeString(const std::string& s) {
   std::string r;
   for (char c : s) {
     if (c == '"') r += '"';
@@ -45,32 +42,27 @@ std::string escapeString(const std::string& s)
   return r;
 }
 
-bool parseBool(const SExprPool& pool, SRef r)
-{
+bool parseBool(const SExprPool& pool, SRef r) {
   if (pool.isSymbol(r, "true")) return true;
   if (pool.isSymbol(r, "false")) return false;
   fail(pool, r, "expected true or false");
 }
 
-unsigned long parseNumeral(const SExprPool& pool, SRef r)
-{
+unsigned long parseNumeral(const SExprPool& pool, SRef r) {
   if (pool.kind(r) != SKind::Numeral || pool.text(r).size() > 18) fail(pool, r, "expected a numeral");
   return std::stoul(std::string(pool.text(r)));
 }
 
 }  // namespace
 
-Smt2Interpreter::Smt2Interpreter(std::ostream& out, std::ostream& diagnostics, EngineKind kind,
-                                 double timeLimitSeconds)
-    : stdOut(out), diagnostics(diagnostics), regular(&out), engineKind(kind), timeLimit(timeLimitSeconds)
-{
+Smt2Interpreter::Smt2Interpreter(std::ostream& out, std::ostream& diagnostics, EngineKind kind, double timeLimitSeconds)
+    : stdOut(out), diagnostics(diagnostics), regular(&out), engineKind(kind), timeLimit(timeLimitSeconds) {
   newEngine();
 }
 
 Smt2Interpreter::~Smt2Interpreter() = default;
 
-void Smt2Interpreter::newEngine()
-{
+void Smt2Interpreter::newEngine() {
   engine.reset();  // the old solver goes before the new one is built
   engine = std::make_unique<SmtEngine>(engineKind);
   engine->setTimeLimit(timeLimit);
@@ -78,21 +70,18 @@ void Smt2Interpreter::newEngine()
   names.clear();
 }
 
-TermCompiler Smt2Interpreter::termCompiler()
-{
+TermCompiler Smt2Interpreter::termCompiler() {
   return TermCompiler(*engine, symbols, store, names,
                       [this](const std::string& name, const TermValue& v, const SExprPool& pool, SRef at) {
                         defineNamed(name, v, pool, at);
                       });
 }
 
-void Smt2Interpreter::success()
-{
+void Smt2Interpreter::success() {
   if (printSuccess) *regular << "success\n";
 }
 
-int Smt2Interpreter::run(SExprReader& reader, bool stopOnError)
-{
+int Smt2Interpreter::run(SExprReader& reader, bool stopOnError) {
   stopOnErrors = stopOnError;
   SExprPool pool;
   while (!exited) {
@@ -118,8 +107,7 @@ int Smt2Interpreter::run(SExprReader& reader, bool stopOnError)
   return contradicted ? 3 : 0;
 }
 
-void Smt2Interpreter::execute(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::execute(const SExprPool& pool, SRef c) {
   if (pool.size(c) == 0 || !pool.isSymbol(pool.child(c, 0))) fail(pool, c, "expected a command name");
   const std::string_view name = pool.text(pool.child(c, 0));
   // Names that a failing command defined with :named before its error are
@@ -136,8 +124,7 @@ void Smt2Interpreter::execute(const SExprPool& pool, SRef c)
   guard.done = true;
 }
 
-void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_view name)
-{
+void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_view name) {
   auto arity = [&](std::size_t n) {
     if (pool.size(c) != n + 1)
       fail(pool, c, std::string(name) + " expects " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
@@ -215,25 +202,21 @@ void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_
 // ---------------------------------------------------------------------------
 // Declarations and definitions
 
-Sort Smt2Interpreter::parseSort(const SExprPool& pool, SRef r) const
-{
+Sort Smt2Interpreter::parseSort(const SExprPool& pool, SRef r) const {
   if (pool.isSymbol(r, "Bool")) return Sort::Bool;
   if (pool.isSymbol(r, "Real")) return Sort::Real;
-  if (pool.isSymbol(r, "Int"))
-    fail(pool, r, "sort Int is not supported: hylra-smt2 decides linear real arithmetic");
+  if (pool.isSymbol(r, "Int")) fail(pool, r, "sort Int is not supported: hylra-smt2 decides linear real arithmetic");
   fail(pool, r, "unknown sort " + pool.toString(r, 100));
 }
 
-void Smt2Interpreter::checkName(const SExprPool& pool, SRef nameRef) const
-{
+void Smt2Interpreter::checkName(const SExprPool& pool, SRef nameRef) const {
   if (!pool.isSymbol(nameRef)) fail(pool, nameRef, "expected a symbol, found " + pool.toString(nameRef, 100));
   const std::string name(pool.text(nameRef));
   if (isReserved(name)) fail(pool, nameRef, "cannot declare the predefined symbol " + name);
   if (symbols.contains(name)) fail(pool, nameRef, "symbol " + name + " is already declared");
 }
 
-void Smt2Interpreter::declare(const SExprPool& pool, SRef nameRef, Sort sort, const std::string&)
-{
+void Smt2Interpreter::declare(const SExprPool& pool, SRef nameRef, Sort sort, const std::string&) {
   checkName(pool, nameRef);
   Symbol s;
   s.kind = Symbol::Declared;
@@ -248,8 +231,7 @@ void Smt2Interpreter::declare(const SExprPool& pool, SRef nameRef, Sort sort, co
   symbols.add(std::move(s));
 }
 
-void Smt2Interpreter::cmdDeclareFun(const SExprPool& pool, SRef c, bool isConst)
-{
+void Smt2Interpreter::cmdDeclareFun(const SExprPool& pool, SRef c, bool isConst) {
   if (isConst) {
     if (pool.size(c) != 3) fail(pool, c, "declare-const expects a name and a sort");
     const Sort sort = parseSort(pool, pool.child(c, 2));
@@ -266,8 +248,7 @@ void Smt2Interpreter::cmdDeclareFun(const SExprPool& pool, SRef c, bool isConst)
   success();
 }
 
-void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
   if (pool.size(c) != 5 || !pool.isList(pool.child(c, 2)))
     fail(pool, c, "define-fun expects a name, a parameter list, a sort and a body");
   const SRef nameRef = pool.child(c, 1);
@@ -298,8 +279,7 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c)
   success();
 }
 
-void Smt2Interpreter::defineNamed(const std::string& name, const TermValue& v, const SExprPool& pool, SRef at)
-{
+void Smt2Interpreter::defineNamed(const std::string& name, const TermValue& v, const SExprPool& pool, SRef at) {
   checkName(pool, at);
   Symbol s;
   s.kind = Symbol::Named;
@@ -313,8 +293,7 @@ void Smt2Interpreter::defineNamed(const std::string& name, const TermValue& v, c
 // ---------------------------------------------------------------------------
 // Assertions and the assertion stack
 
-void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
   const SRef term = pool.child(c, 1);
   // A named assertion at the top: (! t ... :named n ...).
   std::string trackedName;
@@ -343,8 +322,7 @@ void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c)
   success();
 }
 
-void Smt2Interpreter::cmdPush(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdPush(const SExprPool& pool, SRef c) {
   if (pool.size(c) > 2) fail(pool, c, "push expects at most one numeral");
   const unsigned long n = pool.size(c) == 2 ? parseNumeral(pool, pool.child(c, 1)) : 1;
   if (n > 1000000) fail(pool, c, "cannot push more than 1000000 levels at once");
@@ -354,8 +332,7 @@ void Smt2Interpreter::cmdPush(const SExprPool& pool, SRef c)
   success();
 }
 
-void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c) {
   if (pool.size(c) > 2) fail(pool, c, "pop expects at most one numeral");
   const unsigned long n = pool.size(c) == 2 ? parseNumeral(pool, pool.child(c, 1)) : 1;
   if (n > levels.size())
@@ -388,8 +365,7 @@ void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c)
   success();
 }
 
-void Smt2Interpreter::resetAssertions()
-{
+void Smt2Interpreter::resetAssertions() {
   newEngine();
   levels.clear();
   assertions.clear();
@@ -426,14 +402,12 @@ void Smt2Interpreter::resetAssertions()
     }
 }
 
-void Smt2Interpreter::cmdResetAssertions(const SExprPool&, SRef)
-{
+void Smt2Interpreter::cmdResetAssertions(const SExprPool&, SRef) {
   resetAssertions();
   success();
 }
 
-void Smt2Interpreter::resetAll()
-{
+void Smt2Interpreter::resetAll() {
   globalDeclarations = false;
   resetAssertions();
   printSuccess = false;
@@ -453,8 +427,7 @@ void Smt2Interpreter::resetAll()
 // ---------------------------------------------------------------------------
 // check-sat
 
-void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming)
-{
+void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) {
   std::vector<Lit> assumed;
   for (const Level& l : levels) assumed.push_back(l.selector);
   const std::size_t selectorCount = assumed.size();
@@ -520,8 +493,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming)
   }
 }
 
-void Smt2Interpreter::verifyModel()
-{
+void Smt2Interpreter::verifyModel() {
   ModelEvaluator evaluator(*engine, symbols, store);
   auto check = [&](SRef term, const char* what) {
     ModelValue v;
@@ -539,8 +511,7 @@ void Smt2Interpreter::verifyModel()
   for (const Assumption& a : assumptions) check(a.term, "assumption");
 }
 
-void Smt2Interpreter::shrinkCore(std::vector<Lit>& selectors, std::vector<Lit>& core)
-{
+void Smt2Interpreter::shrinkCore(std::vector<Lit>& selectors, std::vector<Lit>& core) {
   // Deletion: drop one tracked assertion at a time and keep the drop when the
   // rest stays unsat (its failed assumptions then replace the core). Stops
   // after a bounded number of checks or after a second of work.
@@ -581,14 +552,12 @@ void Smt2Interpreter::shrinkCore(std::vector<Lit>& selectors, std::vector<Lit>& 
 // ---------------------------------------------------------------------------
 // Models, values, cores
 
-void Smt2Interpreter::requireModel(const SExprPool& pool, SRef at) const
-{
+void Smt2Interpreter::requireModel(const SExprPool& pool, SRef at) const {
   if (last != LastAnswer::Sat) fail(pool, at, "no model: the last check-sat did not answer sat");
   if (!modelCurrent) fail(pool, at, "no model: the assertions changed since the last check-sat");
 }
 
-void Smt2Interpreter::cmdGetModel(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdGetModel(const SExprPool& pool, SRef c) {
   requireModel(pool, c);
   std::ostream& out = *regular;
   out << "(\n";
@@ -609,8 +578,7 @@ void Smt2Interpreter::cmdGetModel(const SExprPool& pool, SRef c)
   out << ")\n";
 }
 
-void Smt2Interpreter::cmdGetValue(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdGetValue(const SExprPool& pool, SRef c) {
   requireModel(pool, c);
   const SRef list = pool.child(c, 1);
   if (!pool.isList(list) || pool.size(list) == 0) fail(pool, list, "get-value expects a non-empty list of terms");
@@ -631,8 +599,7 @@ void Smt2Interpreter::cmdGetValue(const SExprPool& pool, SRef c)
   *regular << o.str();
 }
 
-void Smt2Interpreter::cmdGetAssignment(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdGetAssignment(const SExprPool& pool, SRef c) {
   requireModel(pool, c);
   std::ostream& out = *regular;
   out << '(';
@@ -647,8 +614,7 @@ void Smt2Interpreter::cmdGetAssignment(const SExprPool& pool, SRef c)
   out << ")\n";
 }
 
-void Smt2Interpreter::cmdGetUnsatCore(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdGetUnsatCore(const SExprPool& pool, SRef c) {
   if (!produceUnsatCores) fail(pool, c, "unsat cores are not enabled: use (set-option :produce-unsat-cores true)");
   if (last != LastAnswer::Unsat) fail(pool, c, "no unsat core: the last check-sat did not answer unsat");
   std::ostream& out = *regular;
@@ -660,8 +626,7 @@ void Smt2Interpreter::cmdGetUnsatCore(const SExprPool& pool, SRef c)
   out << ")\n";
 }
 
-void Smt2Interpreter::cmdGetUnsatAssumptions(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdGetUnsatAssumptions(const SExprPool& pool, SRef c) {
   if (!produceUnsatAssumptions)
     fail(pool, c, "unsat assumptions are not enabled: use (set-option :produce-unsat-assumptions true)");
   if (last != LastAnswer::Unsat) fail(pool, c, "no unsat assumptions: the last check-sat did not answer unsat");
@@ -674,8 +639,7 @@ void Smt2Interpreter::cmdGetUnsatAssumptions(const SExprPool& pool, SRef c)
 // ---------------------------------------------------------------------------
 // Logic, options, information, echo
 
-void Smt2Interpreter::cmdSetLogic(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdSetLogic(const SExprPool& pool, SRef c) {
   const SRef l = pool.child(c, 1);
   if (!pool.isSymbol(l)) fail(pool, l, "expected a logic name");
   if (!logic.empty()) fail(pool, c, "the logic is already set to " + logic);
@@ -691,8 +655,7 @@ void Smt2Interpreter::cmdSetLogic(const SExprPool& pool, SRef c)
   fail(pool, l, "logic " + name + " is not supported (QF_LRA, QF_RDL and the propositional QF_UF are)");
 }
 
-void Smt2Interpreter::cmdSetOption(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdSetOption(const SExprPool& pool, SRef c) {
   if (pool.size(c) < 2 || pool.kind(pool.child(c, 1)) != SKind::Keyword)
     fail(pool, c, "set-option expects an option keyword");
   if (pool.size(c) > 3) fail(pool, c, "set-option expects one value");
@@ -747,28 +710,37 @@ void Smt2Interpreter::cmdSetOption(const SExprPool& pool, SRef c)
   success();
 }
 
-void Smt2Interpreter::cmdGetOption(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdGetOption(const SExprPool& pool, SRef c) {
   const SRef k = pool.child(c, 1);
   if (pool.kind(k) != SKind::Keyword) fail(pool, k, "get-option expects an option keyword");
   const std::string key(pool.text(k));
   std::ostream& out = *regular;
   auto b = [](bool x) { return x ? "true" : "false"; };
-  if (key == ":print-success") out << b(printSuccess) << '\n';
-  else if (key == ":produce-models") out << b(produceModels) << '\n';
-  else if (key == ":produce-unsat-cores") out << b(produceUnsatCores) << '\n';
-  else if (key == ":produce-unsat-assumptions") out << b(produceUnsatAssumptions) << '\n';
-  else if (key == ":produce-assignments") out << b(produceAssignments) << '\n';
-  else if (key == ":global-declarations") out << b(globalDeclarations) << '\n';
-  else if (key == ":random-seed") out << randomSeed << '\n';
-  else if (key == ":verbosity") out << verbosity << '\n';
-  else if (key == ":regular-output-channel") out << '"' << regularChannel << "\"\n";
-  else if (key == ":diagnostic-output-channel") out << '"' << diagnosticChannel << "\"\n";
-  else out << "unsupported\n";
+  if (key == ":print-success")
+    out << b(printSuccess) << '\n';
+  else if (key == ":produce-models")
+    out << b(produceModels) << '\n';
+  else if (key == ":produce-unsat-cores")
+    out << b(produceUnsatCores) << '\n';
+  else if (key == ":produce-unsat-assumptions")
+    out << b(produceUnsatAssumptions) << '\n';
+  else if (key == ":produce-assignments")
+    out << b(produceAssignments) << '\n';
+  else if (key == ":global-declarations")
+    out << b(globalDeclarations) << '\n';
+  else if (key == ":random-seed")
+    out << randomSeed << '\n';
+  else if (key == ":verbosity")
+    out << verbosity << '\n';
+  else if (key == ":regular-output-channel")
+    out << '"' << regularChannel << "\"\n";
+  else if (key == ":diagnostic-output-channel")
+    out << '"' << diagnosticChannel << "\"\n";
+  else
+    out << "unsupported\n";
 }
 
-void Smt2Interpreter::cmdSetInfo(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdSetInfo(const SExprPool& pool, SRef c) {
   if (pool.size(c) < 2 || pool.kind(pool.child(c, 1)) != SKind::Keyword)
     fail(pool, c, "set-info expects an attribute keyword");
   if (pool.text(pool.child(c, 1)) == ":status") {
@@ -782,8 +754,7 @@ void Smt2Interpreter::cmdSetInfo(const SExprPool& pool, SRef c)
   success();
 }
 
-void Smt2Interpreter::cmdGetInfo(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdGetInfo(const SExprPool& pool, SRef c) {
   const SRef k = pool.child(c, 1);
   if (pool.kind(k) != SKind::Keyword) fail(pool, k, "get-info expects an information keyword");
   const std::string key(pool.text(k));
@@ -813,15 +784,13 @@ void Smt2Interpreter::cmdGetInfo(const SExprPool& pool, SRef c)
   }
 }
 
-void Smt2Interpreter::cmdEcho(const SExprPool& pool, SRef c)
-{
+void Smt2Interpreter::cmdEcho(const SExprPool& pool, SRef c) {
   const SRef s = pool.child(c, 1);
   if (pool.kind(s) != SKind::String) fail(pool, s, "echo expects a string");
   *regular << '"' << pool.text(s) << "\"\n";
 }
 
-void Smt2Interpreter::printStatistics(std::ostream& out) const
-{
+void Smt2Interpreter::printStatistics(std::ostream& out) const {
   out << " :check-sat-commands " << checks << "\n";
   engine->printStatistics(out);
 }

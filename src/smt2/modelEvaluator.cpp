@@ -9,22 +9,19 @@
 
 namespace {
 
-[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message)
-{
+[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message) {
   const SNode& n = pool.node(r);
   throw Smt2Error(n.line, n.column, message);
 }
 
-ModelValue boolean(bool b)
-{
+ModelValue boolean(bool b) {
   ModelValue v;
   v.sort = Sort::Bool;
   v.truth = b;
   return v;
 }
 
-ModelValue real(FastRational q)
-{
+ModelValue real(FastRational q) {
   ModelValue v;
   v.sort = Sort::Real;
   v.number = std::move(q);
@@ -33,8 +30,7 @@ ModelValue real(FastRational q)
 
 }  // namespace
 
-void printRational(std::ostream& out, const FastRational& q)
-{
+void printRational(std::ostream& out, const FastRational& q) {
   const bool negative = q.sign() < 0;
   const FastRational a = negative ? -q : q;
   if (negative) out << "(- ";
@@ -47,8 +43,7 @@ void printRational(std::ostream& out, const FastRational& q)
   if (negative) out << ')';
 }
 
-void printValue(std::ostream& out, const ModelValue& v)
-{
+void printValue(std::ostream& out, const ModelValue& v) {
   if (v.sort == Sort::Bool)
     out << (v.truth ? "true" : "false");
   else
@@ -56,20 +51,16 @@ void printValue(std::ostream& out, const ModelValue& v)
 }
 
 ModelEvaluator::ModelEvaluator(const SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store)
-    : engine(engine), symbols(symbols), store(store), depth(0.9)
-{
-}
+    : engine(engine), symbols(symbols), store(store), depth(0.9) {}
 
-ModelValue ModelEvaluator::valueOf(const TermValue& v) const
-{
+ModelValue ModelEvaluator::valueOf(const TermValue& v) const {
   if (v.sort == Sort::Bool) return boolean(engine.boolValue(v.lit));
   FastRational sum = v.real.constant;
   for (const auto& m : v.real.monomials) sum += m.second * engine.realValue(m.first);
   return real(std::move(sum));
 }
 
-ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r)
-{
+ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
   if (depth.exhausted()) fail(pool, r, "term nested too deeply");
   const SNode& n = pool.node(r);
   switch (n.kind) {
@@ -117,8 +108,7 @@ ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r)
   return v;
 }
 
-ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r)
-{
+ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   const std::size_t size = pool.size(r);
   if (size == 0 || !pool.isSymbol(pool.child(r, 0))) fail(pool, r, "unsupported term " + pool.toString(r, 200));
   const std::string head(pool.text(pool.child(r, 0)));
@@ -216,11 +206,16 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r)
     if (head == "-" && argc == 1) return real(-acc);
     for (std::size_t i = 1; i < argc; ++i) {
       const FastRational& x = args[i].number;
-      if (head == "+") acc += x;
-      else if (head == "-") acc -= x;
-      else if (head == "*") acc *= x;
-      else if (x.isZero()) fail(pool, r, "division by zero in " + pool.toString(r, 200));
-      else acc /= x;
+      if (head == "+")
+        acc += x;
+      else if (head == "-")
+        acc -= x;
+      else if (head == "*")
+        acc *= x;
+      else if (x.isZero())
+        fail(pool, r, "division by zero in " + pool.toString(r, 200));
+      else
+        acc /= x;
     }
     return real(std::move(acc));
   }

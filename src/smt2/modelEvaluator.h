@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/smtEngine.h"
-#include "support/stackDepth.h"
 #include "smt2/sexpr.h"
 #include "smt2/symbols.h"
+#include "support/stackDepth.h"
 
 struct ModelValue {
   Sort sort = Sort::Bool;

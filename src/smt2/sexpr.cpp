@@ -7,31 +7,27 @@
 
 #include "smt2/smt2Error.h"
 
-SRef SExprPool::atom(SKind kind, bool quoted, std::string_view text, unsigned line, unsigned column)
-{
+SRef SExprPool::atom(SKind kind, bool quoted, std::string_view text, unsigned line, unsigned column) {
   const SNode n{kind, quoted, line, column, std::uint32_t(chars.size()), std::uint32_t(text.size())};
   chars.append(text.data(), text.size());
   nodes.push_back(n);
   return SRef(nodes.size() - 1);
 }
 
-SRef SExprPool::list(const SRef* children, std::size_t count, unsigned line, unsigned column)
-{
+SRef SExprPool::list(const SRef* children, std::size_t count, unsigned line, unsigned column) {
   const SNode n{SKind::List, false, line, column, std::uint32_t(kids.size()), std::uint32_t(count)};
   kids.insert(kids.end(), children, children + count);
   nodes.push_back(n);
   return SRef(nodes.size() - 1);
 }
 
-void SExprPool::truncate(const Mark& m)
-{
+void SExprPool::truncate(const Mark& m) {
   nodes.resize(m.nodes);
   chars.resize(m.text);
   kids.resize(m.children);
 }
 
-SRef SExprPool::copy(const SExprPool& from, SRef root)
-{
+SRef SExprPool::copy(const SExprPool& from, SRef root) {
   // Post-order walk with an explicit stack: a list is copied once all its
   // children have been.
   struct Frame {
@@ -64,8 +60,7 @@ SRef SExprPool::copy(const SExprPool& from, SRef root)
   return done.back();
 }
 
-void printSymbol(std::ostream& out, std::string_view name)
-{
+void printSymbol(std::ostream& out, std::string_view name) {
   auto symbolChar = [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            std::string_view("~!@$%^&*_+=<>.?/-").find(c) != std::string_view::npos;
@@ -78,8 +73,7 @@ void printSymbol(std::ostream& out, std::string_view name)
     out << '|' << name << '|';
 }
 
-void SExprPool::print(std::ostream& out, SRef root) const
-{
+void SExprPool::print(std::ostream& out, SRef root) const {
   struct Frame {
     SRef list;
     std::size_t next;
@@ -125,8 +119,7 @@ void SExprPool::print(std::ostream& out, SRef root) const
   }
 }
 
-std::string SExprPool::toString(SRef r, std::size_t maxLength) const
-{
+std::string SExprPool::toString(SRef r, std::size_t maxLength) const {
   std::ostringstream o;
   print(o, r);
   std::string s = o.str();
@@ -136,8 +129,7 @@ std::string SExprPool::toString(SRef r, std::size_t maxLength) const
 
 namespace {
 
-std::string describe(Smt2Token t, std::string_view text)
-{
+std::string describe(Smt2Token t, std::string_view text) {
   switch (t) {
     case Smt2Token::Hexadecimal:
       return "hexadecimal literal " + std::string(text) + " (bit-vectors are not supported)";
@@ -161,8 +153,7 @@ std::string describe(Smt2Token t, std::string_view text)
 
 }  // namespace
 
-void SExprReader::skipToDepthZero(std::size_t depth)
-{
+void SExprReader::skipToDepthZero(std::size_t depth) {
   while (depth > 0) {
     const Smt2Token t = scanner.next();
     if (t == Smt2Token::End) return;
@@ -171,8 +162,7 @@ void SExprReader::skipToDepthZero(std::size_t depth)
   }
 }
 
-bool SExprReader::read(SExprPool& pool, SRef& out)
-{
+bool SExprReader::read(SExprPool& pool, SRef& out) {
   pending.clear();
   openStarts.clear();
   openLines.clear();
@@ -195,8 +185,8 @@ bool SExprReader::read(SExprPool& pool, SRef& out)
       case Smt2Token::RightParen: {
         if (openStarts.empty()) throw Smt2Error(line, column, "unexpected ')'");
         const std::size_t start = openStarts.back();
-        const SRef made = pool.list(pending.data() + start, pending.size() - start, openLines.back(),
-                                    openColumns.back());
+        const SRef made =
+            pool.list(pending.data() + start, pending.size() - start, openLines.back(), openColumns.back());
         pending.resize(start);
         openStarts.pop_back();
         openLines.pop_back();
@@ -208,19 +198,27 @@ bool SExprReader::read(SExprPool& pool, SRef& out)
         pending.push_back(made);
         continue;
       }
-      case Smt2Token::Numeral: kind = SKind::Numeral; break;
-      case Smt2Token::Decimal: kind = SKind::Decimal; break;
+      case Smt2Token::Numeral:
+        kind = SKind::Numeral;
+        break;
+      case Smt2Token::Decimal:
+        kind = SKind::Decimal;
+        break;
       case Smt2Token::String:
         kind = SKind::String;
         text = text.substr(1, text.size() - 2);
         break;
-      case Smt2Token::Symbol: kind = SKind::Symbol; break;
+      case Smt2Token::Symbol:
+        kind = SKind::Symbol;
+        break;
       case Smt2Token::QuotedSymbol:
         kind = SKind::Symbol;
         quoted = true;
         text = text.substr(1, text.size() - 2);
         break;
-      case Smt2Token::Keyword: kind = SKind::Keyword; break;
+      case Smt2Token::Keyword:
+        kind = SKind::Keyword;
+        break;
       default: {
         // Refused literals and characters: report them, then drop the rest of
         // the expression they occur in.

@@ -20,11 +20,11 @@ typedef std::uint32_t SRef;
 
 struct SNode {
   SKind kind;
-  bool quoted;           // a symbol written between bars
-  std::uint32_t line;    // position of the first character
+  bool quoted;         // a symbol written between bars
+  std::uint32_t line;  // position of the first character
   std::uint32_t column;
-  std::uint32_t begin;   // atoms: offset of the text; lists: offset of the children
-  std::uint32_t size;    // atoms: length of the text; lists: number of children
+  std::uint32_t begin;  // atoms: offset of the text; lists: offset of the children
+  std::uint32_t size;   // atoms: length of the text; lists: number of children
 };
 
 class SExprPool {
@@ -87,7 +87,7 @@ private:
   void skipToDepthZero(std::size_t depth);
 
   Smt2Scanner& scanner;
-  std::vector<SRef> pending;               // children of the open lists, innermost last
-  std::vector<std::size_t> openStarts;     // per open list: where its children start in pending
+  std::vector<SRef> pending;            // children of the open lists, innermost last
+  std::vector<std::size_t> openStarts;  // per open list: where its children start in pending
   std::vector<std::uint32_t> openLines, openColumns;
 };

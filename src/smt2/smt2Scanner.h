@@ -8,19 +8,19 @@
 #include <string_view>
 
 enum class Smt2Token {
-  End,            // end of the input
+  End,  // end of the input
   LeftParen,
   RightParen,
-  Numeral,        // 42
-  Decimal,        // 1.5
-  Hexadecimal,    // #x1F
-  Binary,         // #b101
-  String,         // "a ""quoted"" word", text without the outer quotes, "" kept
-  Symbol,         // simple symbol
-  QuotedSymbol,   // |a b|, text without the bars
-  Keyword,        // :named, text with the colon
-  Unterminated,   // a string or quoted symbol that the input never closes
-  Invalid         // a character that starts no token
+  Numeral,       // 42
+  Decimal,       // 1.5
+  Hexadecimal,   // #x1F
+  Binary,        // #b101
+  String,        // "a ""quoted"" word", text without the outer quotes, "" kept
+  Symbol,        // simple symbol
+  QuotedSymbol,  // |a b|, text without the bars
+  Keyword,       // :named, text with the colon
+  Unterminated,  // a string or quoted symbol that the input never closes
+  Invalid        // a character that starts no token
 };
 
 struct Smt2ScannerState;  // flex's per-scanner data (smt2Lexer.l)

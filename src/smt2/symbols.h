@@ -43,9 +43,9 @@ struct Symbol {
 
   Kind kind = Declared;
   Sort sort = Sort::Bool;
-  std::string name;        // as written
-  unsigned level = 0;      // push level of the declaration
-  bool alive = true;       // false once popped or reset
+  std::string name;    // as written
+  unsigned level = 0;  // push level of the declaration
+  bool alive = true;   // false once popped or reset
   // Declared: lit (Bool) or numVar (Real). Named and parameterless Defined:
   // value, the compiled term.
   Lit lit;

@@ -12,23 +12,40 @@
 namespace {
 
 enum class Op {
-  Not, And, Or, Xor, Implies, Equal, Distinct, Ite, Plus, Minus, Times, Divide,
-  LessEq, Less, GreaterEq, Greater, Let, Named, Quantifier
+  Not,
+  And,
+  Or,
+  Xor,
+  Implies,
+  Equal,
+  Distinct,
+  Ite,
+  Plus,
+  Minus,
+  Times,
+  Divide,
+  LessEq,
+  Less,
+  GreaterEq,
+  Greater,
+  Let,
+  Named,
+  Quantifier
 };
 
-const std::unordered_map<std::string_view, Op>& operators()
-{
+const std::unordered_map<std::string_view, Op>& operators() {
   static const std::unordered_map<std::string_view, Op> table = {
-      {"not", Op::Not},      {"and", Op::And},        {"or", Op::Or},           {"xor", Op::Xor},
-      {"=>", Op::Implies},   {"=", Op::Equal},        {"distinct", Op::Distinct}, {"ite", Op::Ite},
-      {"+", Op::Plus},       {"-", Op::Minus},        {"*", Op::Times},         {"/", Op::Divide},
-      {"<=", Op::LessEq},    {"<", Op::Less},         {">=", Op::GreaterEq},    {">", Op::Greater},
-      {"let", Op::Let},      {"!", Op::Named},        {"forall", Op::Quantifier}, {"exists", Op::Quantifier}};
+      {"not", Op::Not},           {"and", Op::And},          {"or", Op::Or},
+      {"xor", Op::Xor},           {"=>", Op::Implies},       {"=", Op::Equal},
+      {"distinct", Op::Distinct}, {"ite", Op::Ite},          {"+", Op::Plus},
+      {"-", Op::Minus},           {"*", Op::Times},          {"/", Op::Divide},
+      {"<=", Op::LessEq},         {"<", Op::Less},           {">=", Op::GreaterEq},
+      {">", Op::Greater},         {"let", Op::Let},          {"!", Op::Named},
+      {"forall", Op::Quantifier}, {"exists", Op::Quantifier}};
   return table;
 }
 
-[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message)
-{
+[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message) {
   const SNode& n = pool.node(r);
   throw Smt2Error(n.line, n.column, message);
 }
@@ -37,8 +54,7 @@ std::string shown(const SExprPool& pool, SRef r) { return pool.toString(r, 200);
 
 }  // namespace
 
-FastRational parseNumber(std::string_view text, bool isDecimal)
-{
+FastRational parseNumber(std::string_view text, bool isDecimal) {
   if (!isDecimal) {
     if (text.size() <= 9) {
       long v = 0;
@@ -55,8 +71,7 @@ FastRational parseNumber(std::string_view text, bool isDecimal)
   return FastRational(FastInteger(digits)) / FastRational(FastInteger(scale));
 }
 
-std::string InternalNames::fresh(const std::string& wanted)
-{
+std::string InternalNames::fresh(const std::string& wanted) {
   unsigned& count = used[wanted];
   ++count;
   // '|' never occurs in a symbol's text, so a suffixed name meets no user name.
@@ -64,22 +79,23 @@ std::string InternalNames::fresh(const std::string& wanted)
   return wanted + "|" + std::to_string(count);
 }
 
-TermCompiler::TermCompiler(SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store,
-                           InternalNames& names, NameHook onName)
-    : engine(engine), fc(engine.compiler()), symbols(symbols), store(store), names(names),
-      onName(std::move(onName)), depth(0.9)
-{
-}
+TermCompiler::TermCompiler(SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store, InternalNames& names,
+                           NameHook onName)
+    : engine(engine),
+      fc(engine.compiler()),
+      symbols(symbols),
+      store(store),
+      names(names),
+      onName(std::move(onName)),
+      depth(0.9) {}
 
-Lit TermCompiler::compileFormula(const SExprPool& pool, SRef r)
-{
+Lit TermCompiler::compileFormula(const SExprPool& pool, SRef r) {
   TermValue v = compile(pool, r);
   if (v.sort != Sort::Bool) fail(pool, r, "expected a Bool term, found a Real term: " + shown(pool, r));
   return v.lit;
 }
 
-Lit TermCompiler::atom(const LinearTerm& d, comparator op)
-{
+Lit TermCompiler::atom(const LinearTerm& d, comparator op) {
   const Lit t = fc.trueVar();
   if (d.isConstant()) {
     const int s = d.constant.sign();
@@ -90,8 +106,7 @@ Lit TermCompiler::atom(const LinearTerm& d, comparator op)
   return fc.getPropLit(Proposition(LinearConstraint(form, op, -d.constant)));
 }
 
-Lit TermCompiler::gateAnd(std::vector<Lit>& operands)
-{
+Lit TermCompiler::gateAnd(std::vector<Lit>& operands) {
   const Lit t = fc.trueVar();
   std::size_t kept = 0;
   for (Lit p : operands) {
@@ -107,8 +122,7 @@ Lit TermCompiler::gateAnd(std::vector<Lit>& operands)
   return g;
 }
 
-Lit TermCompiler::gateIff(Lit a, Lit b)
-{
+Lit TermCompiler::gateIff(Lit a, Lit b) {
   const Lit t = fc.trueVar();
   if (a == t) return b;
   if (a == ~t) return ~b;
@@ -121,8 +135,7 @@ Lit TermCompiler::gateIff(Lit a, Lit b)
   return g;
 }
 
-Lit TermCompiler::gateIte(Lit c, Lit a, Lit b)
-{
+Lit TermCompiler::gateIte(Lit c, Lit a, Lit b) {
   const Lit t = fc.trueVar();
   if (c == t) return a;
   if (c == ~t) return b;
@@ -132,16 +145,14 @@ Lit TermCompiler::gateIte(Lit c, Lit a, Lit b)
   return g;
 }
 
-Lit TermCompiler::realEquality(const LinearTerm& a, const LinearTerm& b)
-{
+Lit TermCompiler::realEquality(const LinearTerm& a, const LinearTerm& b) {
   LinearTerm d = a;
   d.addScaled(b, FastRational(-1));
   std::vector<Lit> both{atom(d, LESS_OR_EQUAL), atom(d, GREATER_OR_EQUAL)};
   return gateAnd(both);
 }
 
-LinearTerm TermCompiler::realIte(Lit c, const LinearTerm& a, const LinearTerm& b)
-{
+LinearTerm TermCompiler::realIte(Lit c, const LinearTerm& a, const LinearTerm& b) {
   const Lit t = fc.trueVar();
   if (c == t || a == b) return a;
   if (c == ~t) return b;
@@ -158,8 +169,7 @@ LinearTerm TermCompiler::realIte(Lit c, const LinearTerm& a, const LinearTerm& b
   return var;
 }
 
-TermValue TermCompiler::compile(const SExprPool& pool, SRef r)
-{
+TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
   if (depth.exhausted()) fail(pool, r, "term nested too deeply");
   const SNode& n = pool.node(r);
   switch (n.kind) {
@@ -195,16 +205,14 @@ TermValue TermCompiler::compile(const SExprPool& pool, SRef r)
   fail(pool, r, "unknown constant " + name);
 }
 
-std::vector<TermValue> TermCompiler::arguments(const SExprPool& pool, SRef r)
-{
+std::vector<TermValue> TermCompiler::arguments(const SExprPool& pool, SRef r) {
   std::vector<TermValue> args;
   args.reserve(pool.size(r) - 1);
   for (std::size_t i = 1; i < pool.size(r); ++i) args.push_back(compile(pool, pool.child(r, i)));
   return args;
 }
 
-TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r)
-{
+TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
   if (pool.size(r) != 3 || !pool.isList(pool.child(r, 1)) || pool.size(pool.child(r, 1)) == 0)
     fail(pool, r, "let expects a list of bindings and a body");
   const SRef list = pool.child(r, 1);
@@ -232,8 +240,7 @@ TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r)
   return result;
 }
 
-TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r)
-{
+TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r) {
   if (pool.size(r) < 2) fail(pool, r, "! expects a term and attributes");
   TermValue v = compile(pool, pool.child(r, 1));
   for (std::size_t i = 2; i < pool.size(r); ++i) {
@@ -244,25 +251,24 @@ TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r)
       if (i + 1 < pool.size(r) && pool.kind(pool.child(r, i + 1)) != SKind::Keyword) ++i;
       continue;
     }
-    if (i + 1 >= pool.size(r) || !pool.isSymbol(pool.child(r, i + 1)))
-      fail(pool, key, ":named expects a symbol");
+    if (i + 1 >= pool.size(r) || !pool.isSymbol(pool.child(r, i + 1))) fail(pool, key, ":named expects a symbol");
     const SRef nameRef = pool.child(r, ++i);
     onName(std::string(pool.text(nameRef)), v, pool, nameRef);
   }
   return v;
 }
 
-TermValue TermCompiler::apply(const Symbol& f, const SExprPool& pool, SRef r)
-{
+TermValue TermCompiler::apply(const Symbol& f, const SExprPool& pool, SRef r) {
   const std::size_t given = pool.size(r) - 1;
   if (given != f.params.size())
-    fail(pool, r, "function " + f.name + " expects " + std::to_string(f.params.size()) + " arguments, given " +
-                      std::to_string(given));
+    fail(pool, r,
+         "function " + f.name + " expects " + std::to_string(f.params.size()) + " arguments, given " +
+             std::to_string(given));
   std::vector<TermValue> args = arguments(pool, r);
   for (std::size_t i = 0; i < given; ++i)
     if (args[i].sort != f.params[i].second)
-      fail(pool, pool.child(r, i + 1), "argument " + std::to_string(i + 1) + " of " + f.name + " must be " +
-                                            sortName(f.params[i].second));
+      fail(pool, pool.child(r, i + 1),
+           "argument " + std::to_string(i + 1) + " of " + f.name + " must be " + sortName(f.params[i].second));
   // The body sees its parameters and the global symbols, not the bindings
   // around the application.
   std::unordered_map<std::string, std::vector<TermValue>> outer;
@@ -280,8 +286,7 @@ TermValue TermCompiler::apply(const Symbol& f, const SExprPool& pool, SRef r)
   return result;
 }
 
-TermValue TermCompiler::compileList(const SExprPool& pool, SRef r)
-{
+TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
   const std::size_t size = pool.size(r);
   if (size == 0) fail(pool, r, "() is not a term");
   const SRef head = pool.child(r, 0);
@@ -296,8 +301,7 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r)
     const Symbol* s = symbols.find(name);
     if (s && s->kind == Symbol::Defined && !s->params.empty()) return apply(*s, pool, r);
     if (s || bindings.count(name)) fail(pool, r, name + " is not a function: " + shown(pool, r));
-    if (name == "to_real" || name == "to_int" || name == "is_int" || name == "abs" || name == "div" ||
-        name == "mod")
+    if (name == "to_real" || name == "to_int" || name == "is_int" || name == "abs" || name == "div" || name == "mod")
       fail(pool, r, "integer operation " + name + " is not supported (logic QF_LRA has no Int)");
     fail(pool, r, "unknown function " + name);
   }
@@ -312,8 +316,9 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r)
   auto requireSort = [&](Sort s) {
     for (std::size_t i = 0; i < argc; ++i)
       if (args[i].sort != s)
-        fail(pool, pool.child(r, i + 1), std::string(headName) + " expects " + sortName(s) + " arguments, found " +
-                                              shown(pool, pool.child(r, i + 1)));
+        fail(pool, pool.child(r, i + 1),
+             std::string(headName) + " expects " + sortName(s) + " arguments, found " +
+                 shown(pool, pool.child(r, i + 1)));
   };
   auto requireCount = [&](std::size_t lo, std::size_t hi) {
     if (argc < lo || argc > hi)
@@ -445,10 +450,18 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r)
         d.addScaled(args[i + 1].real, FastRational(-1));
         // a < b is not (a >= b); a > b is not (a <= b).
         switch (op) {
-          case Op::LessEq: parts.push_back(atom(d, LESS_OR_EQUAL)); break;
-          case Op::Less: parts.push_back(~atom(d, GREATER_OR_EQUAL)); break;
-          case Op::GreaterEq: parts.push_back(atom(d, GREATER_OR_EQUAL)); break;
-          default: parts.push_back(~atom(d, LESS_OR_EQUAL)); break;
+          case Op::LessEq:
+            parts.push_back(atom(d, LESS_OR_EQUAL));
+            break;
+          case Op::Less:
+            parts.push_back(~atom(d, GREATER_OR_EQUAL));
+            break;
+          case Op::GreaterEq:
+            parts.push_back(atom(d, GREATER_OR_EQUAL));
+            break;
+          default:
+            parts.push_back(~atom(d, LESS_OR_EQUAL));
+            break;
         }
       }
       return TermValue::boolean(gateAnd(parts));

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/smtEngine.h"
-#include "support/stackDepth.h"
 #include "smt2/sexpr.h"
 #include "smt2/symbols.h"
+#include "support/stackDepth.h"
 
 // Fresh internal names for the engine, so that a name declared again after a
 // pop, or an auxiliary variable, never meets an earlier variable.

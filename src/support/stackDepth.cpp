@@ -5,8 +5,7 @@
 #include <malloc.h>
 #include <pthread.h>
 
-StackDepth::StackDepth(double share) : limit(0)
-{
+StackDepth::StackDepth(double share) : limit(0) {
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
   void* lowest = nullptr;
@@ -27,8 +26,7 @@ struct Job {
   int result;
 };
 
-void* runJob(void* argument)
-{
+void* runJob(void* argument) {
   Job* job = static_cast<Job*>(argument);
   job->result = (*job->body)();
   return nullptr;
@@ -36,8 +34,7 @@ void* runJob(void* argument)
 
 }  // namespace
 
-int runWithLargeStack(const std::function<int()>& body, std::size_t bytes)
-{
+int runWithLargeStack(const std::function<int()>& body, std::size_t bytes) {
   Job job{&body, 0};
   // The calling thread only waits, so the worker may share the main malloc
   // arena; a thread arena of its own grows by many small mprotect calls.

@@ -14,9 +14,7 @@ public:
   // Allows the caller to use `share` of the stack left at construction.
   explicit StackDepth(double share = 0.25);
   // True when the frame of the caller lies beyond the allowed share.
-  bool exhausted() const {
-    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit;
-  }
+  bool exhausted() const { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit; }
 
 private:
   std::uintptr_t limit;

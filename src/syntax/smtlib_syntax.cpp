@@ -14,65 +14,54 @@ void Formula::addToDisjunction(Or& disjunction) { disjunction.addFormulaWithoutL
 
 void Formula::printIdentifier(std::ostream& o) const { o << '@' << static_cast<const void*>(this); }
 
-std::ostream& operator<<(std::ostream& o, const Formula& f)
-{
+std::ostream& operator<<(std::ostream& o, const Formula& f) {
   f.print(o);
   return o;
 }
 
-std::ostream& operator<<(std::ostream& o, const Expression& e)
-{
+std::ostream& operator<<(std::ostream& o, const Expression& e) {
   e.print(o);
   return o;
 }
 
-ManySubFormulas::~ManySubFormulas()
-{
+ManySubFormulas::~ManySubFormulas() {
   for (Formula* f : subFormulas) delete f;
 }
 
-int ManySubFormulas::size() const
-{
+int ManySubFormulas::size() const {
   int n = 1;
   for (const Formula* f : subFormulas) n += f->size();
   return n;
 }
 
-void ManySubFormulas::collectPropositionalVariables(std::set<std::string>& s) const
-{
+void ManySubFormulas::collectPropositionalVariables(std::set<std::string>& s) const {
   for (const Formula* f : subFormulas) f->collectPropositionalVariables(s);
 }
 
-void ManySubFormulas::collectNumericVariables(std::set<std::string>& s) const
-{
+void ManySubFormulas::collectNumericVariables(std::set<std::string>& s) const {
   for (const Formula* f : subFormulas) f->collectNumericVariables(s);
 }
 
-void ManySubFormulas::printSubFormulas(std::ostream& o) const
-{
+void ManySubFormulas::printSubFormulas(std::ostream& o) const {
   for (const Formula* f : subFormulas) {
     o << ' ';
     f->print(o);
   }
 }
 
-ManyExpression::~ManyExpression()
-{
+ManyExpression::~ManyExpression() {
   for (Expression* e : expressions) delete e;
 }
 
-void ManyExpression::collectPropositionalVariables(std::set<std::string>& s) const
-{
+void ManyExpression::collectPropositionalVariables(std::set<std::string>& s) const {
   for (const Expression* e : expressions) e->collectPropositionalVariables(s);
 }
 
-void ManyExpression::collectNumericVariables(std::set<std::string>& s) const
-{
+void ManyExpression::collectNumericVariables(std::set<std::string>& s) const {
   for (const Expression* e : expressions) e->collectNumericVariables(s);
 }
 
-void ManyExpression::printList(std::ostream& o, const std::string& name) const
-{
+void ManyExpression::printList(std::ostream& o, const std::string& name) const {
   o << '(' << name;
   for (const Expression* e : expressions) {
     o << ' ';
@@ -83,36 +72,31 @@ void ManyExpression::printList(std::ostream& o, const std::string& name) const
 
 // ---------------------------------------------------------------- formulas
 
-void And::addToConjunction(And& conjunction)
-{
+void And::addToConjunction(And& conjunction) {
   for (Formula* f : subFormulas) f->addToConjunction(conjunction);
   subFormulas.clear();  // the children now belong to `conjunction`
   delete this;
 }
 
-void And::print(std::ostream& o) const
-{
+void And::print(std::ostream& o) const {
   o << "(and";
   printSubFormulas(o);
   o << ')';
 }
 
-void Or::addToDisjunction(Or& disjunction)
-{
+void Or::addToDisjunction(Or& disjunction) {
   for (Formula* f : subFormulas) f->addToDisjunction(disjunction);
   subFormulas.clear();
   delete this;
 }
 
-void Or::print(std::ostream& o) const
-{
+void Or::print(std::ostream& o) const {
   o << "(or";
   printSubFormulas(o);
   o << ')';
 }
 
-void Iff::print(std::ostream& o) const
-{
+void Iff::print(std::ostream& o) const {
   o << "(iff";
   printSubFormulas(o);
   o << ')';
@@ -120,8 +104,7 @@ void Iff::print(std::ostream& o) const
 
 Not::~Not() { delete f; }
 
-void Not::print(std::ostream& o) const
-{
+void Not::print(std::ostream& o) const {
   o << "(not ";
   f->print(o);
   o << ')';
@@ -135,25 +118,26 @@ void PropositionalVariable::print(std::ostream& o) const { o << name; }
 
 void PropositionalVariable::collectPropositionalVariables(std::set<std::string>& s) const { s.insert(name); }
 
-Comparison::~Comparison()
-{
+Comparison::~Comparison() {
   delete e1;
   delete e2;
 }
 
-std::ostream& operator<<(std::ostream& o, Comparison::ComparisonType kind)
-{
+std::ostream& operator<<(std::ostream& o, Comparison::ComparisonType kind) {
   switch (kind) {
-  case Comparison::LESS_EQ: return o << "<=";
-  case Comparison::LESS: return o << "<";
-  case Comparison::GREATER_EQ: return o << ">=";
-  case Comparison::GREATER: return o << ">";
+    case Comparison::LESS_EQ:
+      return o << "<=";
+    case Comparison::LESS:
+      return o << "<";
+    case Comparison::GREATER_EQ:
+      return o << ">=";
+    case Comparison::GREATER:
+      return o << ">";
   }
   return o;
 }
 
-void Comparison::print(std::ostream& o) const
-{
+void Comparison::print(std::ostream& o) const {
   o << '(' << comparisonKind << ' ';
   e1->print(o);
   o << ' ';
@@ -161,14 +145,12 @@ void Comparison::print(std::ostream& o) const
   o << ')';
 }
 
-void Comparison::collectPropositionalVariables(std::set<std::string>& s) const
-{
+void Comparison::collectPropositionalVariables(std::set<std::string>& s) const {
   e1->collectPropositionalVariables(s);
   e2->collectPropositionalVariables(s);
 }
 
-void Comparison::collectNumericVariables(std::set<std::string>& s) const
-{
+void Comparison::collectNumericVariables(std::set<std::string>& s) const {
   e1->collectNumericVariables(s);
   e2->collectNumericVariables(s);
 }
@@ -177,8 +159,7 @@ void Equality::print(std::ostream& o) const { printListPredicate(o, "="); }
 
 void PairwiseDistinct::print(std::ostream& o) const { printListPredicate(o, "distinct"); }
 
-FormulaIfThenElse::~FormulaIfThenElse()
-{
+FormulaIfThenElse::~FormulaIfThenElse() {
   delete condition;
   delete e1;
   delete e2;
@@ -186,8 +167,7 @@ FormulaIfThenElse::~FormulaIfThenElse()
 
 int FormulaIfThenElse::size() const { return 1 + condition->size() + e1->size() + e2->size(); }
 
-void FormulaIfThenElse::print(std::ostream& o) const
-{
+void FormulaIfThenElse::print(std::ostream& o) const {
   o << "(if_then_else ";
   condition->print(o);
   o << ' ';
@@ -197,30 +177,26 @@ void FormulaIfThenElse::print(std::ostream& o) const
   o << ')';
 }
 
-void FormulaIfThenElse::collectPropositionalVariables(std::set<std::string>& s) const
-{
+void FormulaIfThenElse::collectPropositionalVariables(std::set<std::string>& s) const {
   condition->collectPropositionalVariables(s);
   e1->collectPropositionalVariables(s);
   e2->collectPropositionalVariables(s);
 }
 
-void FormulaIfThenElse::collectNumericVariables(std::set<std::string>& s) const
-{
+void FormulaIfThenElse::collectNumericVariables(std::set<std::string>& s) const {
   condition->collectNumericVariables(s);
   e1->collectNumericVariables(s);
   e2->collectNumericVariables(s);
 }
 
-FLet::~FLet()
-{
+FLet::~FLet() {
   delete binding;
   delete subFormula;
 }
 
 int FLet::size() const { return 1 + binding->size() + subFormula->size(); }
 
-void FLet::print(std::ostream& o) const
-{
+void FLet::print(std::ostream& o) const {
   o << "(flet (" << boundVariable << ' ';
   binding->print(o);
   o << ") ";
@@ -229,30 +205,26 @@ void FLet::print(std::ostream& o) const
 }
 
 // The name is bound in the body only; the binding lies outside its scope.
-void FLet::collectPropositionalVariables(std::set<std::string>& s) const
-{
+void FLet::collectPropositionalVariables(std::set<std::string>& s) const {
   const bool wasFree = s.count(boundVariable) != 0;
   subFormula->collectPropositionalVariables(s);
   if (!wasFree) s.erase(boundVariable);
   binding->collectPropositionalVariables(s);
 }
 
-void FLet::collectNumericVariables(std::set<std::string>& s) const
-{
+void FLet::collectNumericVariables(std::set<std::string>& s) const {
   binding->collectNumericVariables(s);
   subFormula->collectNumericVariables(s);
 }
 
-ExprLet::~ExprLet()
-{
+ExprLet::~ExprLet() {
   delete binding;
   delete subFormula;
 }
 
 int ExprLet::size() const { return 1 + subFormula->size(); }
 
-void ExprLet::print(std::ostream& o) const
-{
+void ExprLet::print(std::ostream& o) const {
   o << "(let (" << boundVariable << ' ';
   binding->print(o);
   o << ')';
@@ -262,15 +234,13 @@ void ExprLet::print(std::ostream& o) const
 
 // The binding may hold conditional terms whose conditions name free
 // propositional variables, so it is visited as well.
-void ExprLet::collectPropositionalVariables(std::set<std::string>& s) const
-{
+void ExprLet::collectPropositionalVariables(std::set<std::string>& s) const {
   subFormula->collectPropositionalVariables(s);
   binding->collectPropositionalVariables(s);
 }
 
 // The name is bound in the body only; the binding lies outside its scope.
-void ExprLet::collectNumericVariables(std::set<std::string>& s) const
-{
+void ExprLet::collectNumericVariables(std::set<std::string>& s) const {
   const bool wasFree = s.count(boundVariable) != 0;
   subFormula->collectNumericVariables(s);
   if (!wasFree) s.erase(boundVariable);
@@ -283,14 +253,12 @@ void Sum::print(std::ostream& o) const { printCompoundExpression(o, "+"); }
 
 void Product::print(std::ostream& o) const { printCompoundExpression(o, "*"); }
 
-Quotient::~Quotient()
-{
+Quotient::~Quotient() {
   delete e1;
   delete e2;
 }
 
-void Quotient::print(std::ostream& o) const
-{
+void Quotient::print(std::ostream& o) const {
   o << "(/ ";
   e1->print(o);
   o << ' ';
@@ -298,22 +266,19 @@ void Quotient::print(std::ostream& o) const
   o << ')';
 }
 
-void Quotient::collectPropositionalVariables(std::set<std::string>& s) const
-{
+void Quotient::collectPropositionalVariables(std::set<std::string>& s) const {
   e1->collectPropositionalVariables(s);
   e2->collectPropositionalVariables(s);
 }
 
-void Quotient::collectNumericVariables(std::set<std::string>& s) const
-{
+void Quotient::collectNumericVariables(std::set<std::string>& s) const {
   e1->collectNumericVariables(s);
   e2->collectNumericVariables(s);
 }
 
 UnaryNeg::~UnaryNeg() { delete f; }
 
-void UnaryNeg::print(std::ostream& o) const
-{
+void UnaryNeg::print(std::ostream& o) const {
   o << "(~ ";
   f->print(o);
   o << ')';
@@ -329,15 +294,13 @@ void NumericVariable::print(std::ostream& o) const { o << name; }
 
 void NumericVariable::collectNumericVariables(std::set<std::string>& s) const { s.insert(name); }
 
-ExpressionIfThenElse::~ExpressionIfThenElse()
-{
+ExpressionIfThenElse::~ExpressionIfThenElse() {
   delete condition;
   delete e1;
   delete e2;
 }
 
-void ExpressionIfThenElse::print(std::ostream& o) const
-{
+void ExpressionIfThenElse::print(std::ostream& o) const {
   o << "(ite ";
   condition->print(o);
   o << ' ';
@@ -347,23 +310,20 @@ void ExpressionIfThenElse::print(std::ostream& o) const
   o << ')';
 }
 
-void ExpressionIfThenElse::collectPropositionalVariables(std::set<std::string>& s) const
-{
+void ExpressionIfThenElse::collectPropositionalVariables(std::set<std::string>& s) const {
   condition->collectPropositionalVariables(s);
   e1->collectPropositionalVariables(s);
   e2->collectPropositionalVariables(s);
 }
 
-void ExpressionIfThenElse::collectNumericVariables(std::set<std::string>& s) const
-{
+void ExpressionIfThenElse::collectNumericVariables(std::set<std::string>& s) const {
   condition->collectNumericVariables(s);
   e1->collectNumericVariables(s);
   e2->collectNumericVariables(s);
   s.insert(variableName());
 }
 
-std::string ExpressionIfThenElse::variableName() const
-{
+std::string ExpressionIfThenElse::variableName() const {
   std::ostringstream name;
   name << "#@ite_var@" << static_cast<const void*>(this);
   return name.str();

@@ -16,7 +16,8 @@
 class Lit;
 class FormulaCompiler;
 class Environment;
-template <class T, class C> class AffineForm;
+template <class T, class C>
+class AffineForm;
 typedef AffineForm<FastRational, FastRational> CompiledExpression;
 
 class And;
@@ -110,9 +111,7 @@ public:
   void collectPropositionalVariables(std::set<std::string>& s) const override {
     ManyExpression::collectPropositionalVariables(s);
   }
-  void collectNumericVariables(std::set<std::string>& s) const override {
-    ManyExpression::collectNumericVariables(s);
-  }
+  void collectNumericVariables(std::set<std::string>& s) const override { ManyExpression::collectNumericVariables(s); }
   void printListPredicate(std::ostream& o, const std::string& name) const { printList(o, name); }
 
 protected:
@@ -125,9 +124,7 @@ public:
   void collectPropositionalVariables(std::set<std::string>& s) const override {
     ManyExpression::collectPropositionalVariables(s);
   }
-  void collectNumericVariables(std::set<std::string>& s) const override {
-    ManyExpression::collectNumericVariables(s);
-  }
+  void collectNumericVariables(std::set<std::string>& s) const override { ManyExpression::collectNumericVariables(s); }
   void printCompoundExpression(std::ostream& o, const std::string& name) const { printList(o, name); }
 
 protected:
@@ -199,8 +196,7 @@ public:
   Expression* e2;
   ComparisonType comparisonKind;
 
-  Comparison(Expression* e1, ComparisonType kind, Expression* e2)
-      : e1(e1), e2(e2), comparisonKind(kind) {}
+  Comparison(Expression* e1, ComparisonType kind, Expression* e2) : e1(e1), e2(e2), comparisonKind(kind) {}
   ~Comparison() override;
   ComparisonType readComparisonKind() const { return comparisonKind; }
   void print(std::ostream& o) const override;
@@ -234,8 +230,7 @@ public:
   Formula* e1;  // then
   Formula* e2;  // else
 
-  FormulaIfThenElse(Formula* condition, Formula* e1, Formula* e2)
-      : condition(condition), e1(e1), e2(e2) {}
+  FormulaIfThenElse(Formula* condition, Formula* e1, Formula* e2) : condition(condition), e1(e1), e2(e2) {}
   ~FormulaIfThenElse() override;
   int size() const override;
   void print(std::ostream& o) const override;
@@ -349,8 +344,7 @@ public:
   Expression* e1;  // then
   Expression* e2;  // else
 
-  ExpressionIfThenElse(Formula* condition, Expression* e1, Expression* e2)
-      : condition(condition), e1(e1), e2(e2) {}
+  ExpressionIfThenElse(Formula* condition, Expression* e1, Expression* e2) : condition(condition), e1(e1), e2(e2) {}
   ~ExpressionIfThenElse() override;
   void print(std::ostream& o) const override;
   void collectPropositionalVariables(std::set<std::string>& s) const override;

@@ -105,10 +105,15 @@ TEST(BoundImplications, InterleavedBoundsLinkOnlyNeighbours) {
   const Lit U1 = a.atom(0), U4 = a.atom(1), L0 = a.atom(2), L2 = a.atom(3), L4 = a.atom(4), L6 = a.atom(5);
   const Clauses got = a.implications();
   EXPECT_EQ(asSet(got), asSet(Clauses{
-                            {~U1, U4},                                // upper chain
-                            {L0, ~L2}, {L2, ~L4}, {L4, ~L6},          // lower chain
-                            {~U1, ~L2}, {~U4, ~L6},                   // exclusion: next lower above
-                            {L0, U1}, {L2, U4}, {L4, U4},             // covering: next upper at or above
+                            {~U1, U4},  // upper chain
+                            {L0, ~L2},
+                            {L2, ~L4},
+                            {L4, ~L6},  // lower chain
+                            {~U1, ~L2},
+                            {~U4, ~L6},  // exclusion: next lower above
+                            {L0, U1},
+                            {L2, U4},
+                            {L4, U4},  // covering: next upper at or above
                         }));
   EXPECT_EQ(got.size(), 9u);
 }

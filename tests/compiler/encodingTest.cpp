@@ -77,14 +77,20 @@ struct Node {
 
   Formula* build() const {
     switch (kind) {
-      case VAR: return prop(name);
-      case TRUE: return truef();
-      case FALSE: return falsef();
-      case NOT: return notf(kids[0].build());
-      case ITE: return ifte(kids[0].build(), kids[1].build(), kids[2].build());
-      case FLET: return flet(name, kids[0].build(), kids[1].build());
+      case VAR:
+        return prop(name);
+      case TRUE:
+        return truef();
+      case FALSE:
+        return falsef();
+      case NOT:
+        return notf(kids[0].build());
+      case ITE:
+        return ifte(kids[0].build(), kids[1].build(), kids[2].build());
+      case FLET:
+        return flet(name, kids[0].build(), kids[1].build());
       default: {
-        ManySubFormulas* list = kind == AND ? static_cast<ManySubFormulas*>(new And())
+        ManySubFormulas* list = kind == AND  ? static_cast<ManySubFormulas*>(new And())
                                 : kind == OR ? static_cast<ManySubFormulas*>(new Or())
                                              : static_cast<ManySubFormulas*>(new Iff());
         for (const Node& k : kids) list->subFormulas.push_back(k.build());
@@ -95,10 +101,14 @@ struct Node {
 
   bool eval(std::map<std::string, bool> env) const {
     switch (kind) {
-      case VAR: return env.at(name);
-      case TRUE: return true;
-      case FALSE: return false;
-      case NOT: return !kids[0].eval(env);
+      case VAR:
+        return env.at(name);
+      case TRUE:
+        return true;
+      case FALSE:
+        return false;
+      case NOT:
+        return !kids[0].eval(env);
       case AND:
         for (const Node& k : kids)
           if (!k.eval(env)) return false;
@@ -111,7 +121,8 @@ struct Node {
         for (size_t i = 1; i < kids.size(); ++i)
           if (kids[i].eval(env) != kids[0].eval(env)) return false;
         return true;
-      case ITE: return kids[0].eval(env) ? kids[1].eval(env) : kids[2].eval(env);
+      case ITE:
+        return kids[0].eval(env) ? kids[1].eval(env) : kids[2].eval(env);
       case FLET: {
         const bool b = kids[0].eval(env);
         env[name] = b;
@@ -137,8 +148,8 @@ Node randomNode(std::mt19937& rng, int depth) {
     n.kind = rng() % 2 ? Node::TRUE : Node::FALSE;
     return n;
   }
-  static const Node::Kind kinds[] = {Node::NOT, Node::AND, Node::OR, Node::IFF, Node::ITE, Node::FLET,
-                                     Node::AND, Node::IFF};
+  static const Node::Kind kinds[] = {Node::NOT, Node::AND,  Node::OR,  Node::IFF,
+                                     Node::ITE, Node::FLET, Node::AND, Node::IFF};
   n.kind = kinds[k - 3];
   int arity = 1;
   if (n.kind == Node::ITE) arity = 3;
@@ -146,7 +157,8 @@ Node randomNode(std::mt19937& rng, int depth) {
     arity = 2;
     n.name = rng() % 2 ? "$f" : "$g";
   }
-  if (n.kind == Node::AND || n.kind == Node::OR || n.kind == Node::IFF) arity = std::uniform_int_distribution<int>(0, 4)(rng);
+  if (n.kind == Node::AND || n.kind == Node::OR || n.kind == Node::IFF)
+    arity = std::uniform_int_distribution<int>(0, 4)(rng);
   for (int i = 0; i < arity; ++i) n.kids.push_back(randomNode(rng, depth - 1));
   return n;
 }

@@ -111,7 +111,9 @@ TEST(SmtLoop, VerdictsOfSmallProblems) {
       {"x < 0 false asserts x >= 0", {notf(lt(var("x"), num(0))), le(var("x"), num(0))}, true},
       {"open interval", {gt(var("x"), num(0)), lt(var("x"), num(1))}, true},
       {"empty open interval", {gt(var("x"), num(0)), lt(var("x"), num(0))}, false},
-      {"point excluded by strictness", {ge(var("x"), num(3)), le(var("x"), num(3)), notf(eq({var("x"), num(3)}))}, false},
+      {"point excluded by strictness",
+       {ge(var("x"), num(3)), le(var("x"), num(3)), notf(eq({var("x"), num(3)}))},
+       false},
       {"disjunction needs a second round",
        {orf({gt(var("x"), num(5)), lt(var("x"), num(0))}), gt(var("x"), num(-1)), lt(var("x"), num(6)),
         notf(gt(var("x"), num(5)))},
@@ -120,7 +122,8 @@ TEST(SmtLoop, VerdictsOfSmallProblems) {
        {distinct({var("a"), var("b"), var("c")}), orf({eq({var("a"), num(0)}), eq({var("a"), num(1)})}),
         orf({eq({var("b"), num(0)}), eq({var("b"), num(1)})}), orf({eq({var("c"), num(0)}), eq({var("c"), num(1)})})},
        false},
-      {"sum of strict bounds", {gt(var("x"), num(0)), gt(var("y"), num(0)), le(sum({var("x"), var("y")}), num(0))},
+      {"sum of strict bounds",
+       {gt(var("x"), num(0)), gt(var("y"), num(0)), le(sum({var("x"), var("y")}), num(0))},
        false},
   };
   for (Case& k : cases) {
@@ -133,7 +136,7 @@ TEST(SmtLoop, VerdictsOfSmallProblems) {
 TEST(SmtLoop, SeveralRoundsPrintOneClauseLinePerFailedCheck) {
   // Each disjunction's first choice contradicts the sum bound; the loop learns its way out.
   LoopRun r({orf({gt(var("a"), num(10)), lt(var("a"), num(1))}), orf({gt(var("b"), num(10)), lt(var("b"), num(1))}),
-         lt(sum({var("a"), var("b")}), num(5))});
+             lt(sum({var("a"), var("b")}), num(5))});
   EXPECT_TRUE(r.result);
   expectRunGrammar(r.lines, true);
   EXPECT_EQ(r.count("clause size: "), r.count("SMT loop") - 1);

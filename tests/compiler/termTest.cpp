@@ -126,12 +126,9 @@ TEST(AtomCompilation, ConstantAtomsFoldWithoutVariables) {
     Formula* atom;
     bool holds;
   } cases[] = {
-      {lt(var("x"), var("x")), false},
-      {le(var("x"), var("x")), true},
-      {le(num(0), num(5)), true},
-      {ge(num(0), num(0)), true},
-      {ge(num(0), num(1)), false},
-      {gt(sum({var("x"), num(2)}), sum({var("x"), num(1)})), true},
+      {lt(var("x"), var("x")), false}, {le(var("x"), var("x")), true},
+      {le(num(0), num(5)), true},      {ge(num(0), num(0)), true},
+      {ge(num(0), num(1)), false},     {gt(sum({var("x"), num(2)}), sum({var("x"), num(1)})), true},
       {eq({num(1), num(1)}), true},
   };
   for (Case& k : cases) {
@@ -187,7 +184,8 @@ TEST(AtomCompilation, LetBindsAFormWithoutNumericVariable) {
   Fixture g;
   g.c.getNumVar("x");
   g.c.getNumVar("y");
-  const Lit shadowed = g.formula(let("?t", var("x"), andf({let("?t", var("y"), le(var("?t"), num(0))), le(var("?t"), num(1))})));
+  const Lit shadowed =
+      g.formula(let("?t", var("x"), andf({let("?t", var("y"), le(var("?t"), num(0))), le(var("?t"), num(1))})));
   (void)shadowed;
   std::set<std::string> atoms;
   for (const Proposition& p : g.c.propMeanings())

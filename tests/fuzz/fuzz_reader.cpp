@@ -30,8 +30,7 @@ bool insideReader = false;  // exit throws ExitCalled while this is set
 
 extern "C" [[noreturn]] void __real_exit(int status);
 
-extern "C" [[noreturn]] void __wrap_exit(int status)
-{
+extern "C" [[noreturn]] void __wrap_exit(int status) {
   if (insideReader) throw ExitCalled{status};
   __real_exit(status);
 }
@@ -39,8 +38,7 @@ extern "C" [[noreturn]] void __wrap_exit(int status)
 namespace {
 
 // Reads `text` as one benchmark into `parser`; false when the reader gave up.
-bool readBenchmark(const std::string& text, smtlib_parser& parser)
-{
+bool readBenchmark(const std::string& text, smtlib_parser& parser) {
   // The scanner reads the file descriptor behind smtlib_in, so the text goes
   // into an anonymous in-memory file rather than a stdio memory stream.
   const int fd = memfd_create("fuzz-input", 0);
@@ -68,8 +66,7 @@ bool readBenchmark(const std::string& text, smtlib_parser& parser)
   return ok;
 }
 
-std::string printBenchmark(const smtlib_parser& parser)
-{
+std::string printBenchmark(const smtlib_parser& parser) {
   static const char* const statusName[] = {"sat", "unsat", "unknown"};
   std::ostringstream o;
   o << "(benchmark printed\n:status " << statusName[parser.status] << "\n";
@@ -87,16 +84,14 @@ std::string printBenchmark(const smtlib_parser& parser)
   return o.str();
 }
 
-[[noreturn]] void fail(const char* what, const std::string& a, const std::string& b)
-{
+[[noreturn]] void fail(const char* what, const std::string& a, const std::string& b) {
   std::fprintf(stderr, "fuzz_reader: %s\n--- first\n%s--- second\n%s", what, a.c_str(), b.c_str());
   std::abort();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string first;
   {

@@ -12,12 +12,12 @@
 #include <vector>
 
 struct DimacsError : std::runtime_error {
-    explicit DimacsError(const std::string& what) : std::runtime_error(what) {}
+  explicit DimacsError(const std::string& what) : std::runtime_error(what) {}
 };
 
 struct DimacsCnf {
-    int variables = 0;
-    std::vector<std::vector<int>> clauses;  // literals as signed variable numbers (1-based)
+  int variables = 0;
+  std::vector<std::vector<int>> clauses;  // literals as signed variable numbers (1-based)
 };
 
 // Reads a whole CNF; throws DimacsError on malformed input.

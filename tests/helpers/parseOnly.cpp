@@ -15,15 +15,13 @@
 
 namespace {
 
-double now()
-{
+double now() {
   timeval t;
   gettimeofday(&t, nullptr);
   return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
 }
 
-int run(int argc, char** argv)
-{
+int run(int argc, char** argv) {
   double parsing = 0.0;
   long long bytes = 0;
   long nodes = 0;
@@ -48,15 +46,13 @@ int run(int argc, char** argv)
     }
     std::fclose(input);
   }
-  std::cout << "files: " << argc - 1 << " bytes: " << bytes << " nodes: " << nodes
-            << " parsing: " << parsing << " MB/s: " << (parsing > 0 ? double(bytes) / 1e6 / parsing : 0.0)
-            << std::endl;
+  std::cout << "files: " << argc - 1 << " bytes: " << bytes << " nodes: " << nodes << " parsing: " << parsing
+            << " MB/s: " << (parsing > 0 ? double(bytes) / 1e6 / parsing : 0.0) << std::endl;
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   return runWithLargeStack([argc, argv] { return run(argc, argv); });
 }

@@ -26,9 +26,7 @@ LinearForm<FastRational> qform(const Entries& entries) {
   for (const auto& e : entries) f.addMonomial(e.first, e.second);
   return f;
 }
-Affine affine(const Entries& linear, const FastRational& constant = q(0)) {
-  return Affine(qform(linear), constant);
-}
+Affine affine(const Entries& linear, const FastRational& constant = q(0)) { return Affine(qform(linear), constant); }
 
 using testhelpers::text;
 
@@ -56,8 +54,7 @@ TEST(LinearConstraint, NormalisationTable) {
       {"2x/3 <= 1", affine({{X, q(2, 3)}}), LESS_OR_EQUAL, affine({}, q(1)), "(<= (+ (* 2 x)) 3)"},
       {"2x/3 + 4y/3 <= 1", affine({{X, q(2, 3)}, {Y, q(4, 3)}}), LESS_OR_EQUAL, affine({}, q(1)),
        "(<= (+ (* 2 x)(* 4 y)) 3)"},
-      {"2x + 4y <= 3", affine({{X, q(2)}, {Y, q(4)}}), LESS_OR_EQUAL, affine({}, q(3)),
-       "(<= (+ (* 1 x)(* 2 y)) 3/2)"},
+      {"2x + 4y <= 3", affine({{X, q(2)}, {Y, q(4)}}), LESS_OR_EQUAL, affine({}, q(3)), "(<= (+ (* 1 x)(* 2 y)) 3/2)"},
       {"-6x - 9z >= 12", affine({{X, q(-6)}, {Z, q(-9)}}), GREATER_OR_EQUAL, affine({}, q(12)),
        "(<= (+ (* 2 x)(* 3 z)) -4)"},
       {"x - y >= y - x + 2", affine({{X, q(1)}, {Y, q(-1)}}), GREATER_OR_EQUAL, affine({{Y, q(1)}, {X, q(-1)}}, q(2)),

@@ -241,10 +241,10 @@ TEST(LinearForm, OrderingOnStoredEntries) {
   };
   const Case cases[] = {
       {ZForm(kNames), ZForm(kNames), false, false},
-      {ZForm(kNames), zform({{W, one}}), true, false},            // a proper prefix is smaller
+      {ZForm(kNames), zform({{W, one}}), true, false},  // a proper prefix is smaller
       {zform({{X, one}}), zform({{X, one}, {Y, one}}), true, false},
-      {zform({{X, one}}), zform({{Y, one}}), true, false},        // smaller index first
-      {zform({{X, one}}), zform({{X, two}}), true, false},        // then smaller value
+      {zform({{X, one}}), zform({{Y, one}}), true, false},  // smaller index first
+      {zform({{X, one}}), zform({{X, two}}), true, false},  // then smaller value
       {zform({{X, FastInteger(-5)}}), zform({{X, one}}), true, false},
       {zform({{Y, two}}), zform({{Y, two}}), false, false},
       {zform({{X, zero}, {Y, one}}), zform({{Y, one}}), true, false},  // zeros are entries here

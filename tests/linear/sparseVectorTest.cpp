@@ -40,7 +40,7 @@ TEST(SparseVector, FindLookupAndErase) {
     bool stored;
     std::size_t foundIndex;  // index of find(i), 20 meaning end()
   };
-  const Case cases[] = {{0, false, 2}, {2, true, 2},   {3, false, 7},   {7, true, 7},
+  const Case cases[] = {{0, false, 2},  {2, true, 2},   {3, false, 7},   {7, true, 7},
                         {8, false, 11}, {11, true, 11}, {12, false, 20}, {19, false, 20}};
   for (const Case& c : cases) {
     EXPECT_EQ(v.lookup(c.i) != nullptr, c.stored) << c.i;

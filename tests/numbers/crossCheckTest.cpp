@@ -85,7 +85,7 @@ std::vector<Z> boundaryIntegers() {
 }
 
 class RandomNumbers {
- public:
+public:
   explicit RandomNumbers(unsigned seed) : rng(seed) {}
   // A random integer of 0 to 70 bits (skewed towards the word boundaries)
   // with a random sign, or a boundary value.
@@ -104,7 +104,7 @@ class RandomNumbers {
   bool coin() { return rng() % 2 == 0; }
   unsigned below(unsigned n) { return unsigned(rng() % n); }
 
- private:
+private:
   std::mt19937_64 rng;
 };
 
@@ -125,8 +125,12 @@ Q value(const FastRational& x) {
 FastInteger make(const Z& z, unsigned path) {
   FastInteger x;
   switch (path % 3) {
-    case 0: x = FastInteger(z.v); break;
-    case 1: x = FastInteger(z.str()); break;
+    case 0:
+      x = FastInteger(z.v);
+      break;
+    case 1:
+      x = FastInteger(z.str());
+      break;
     case 2: {
       // (z + 1) - 1: forms left behind by an addition
       x = FastInteger(z.v);
@@ -164,18 +168,16 @@ FastRational make(const Q& q, unsigned path) {
   return x;
 }
 
-#define EXPECT_SAME_Z(x, z, what)                                                        \
-  do {                                                                                   \
-    EXPECT_EQ(mpz_cmp(value(x).v, (z).v), 0) << what << ": got " << text(x) << ", want " \
-                                              << (z).str();                              \
-    EXPECT_TRUE((x).isWellFormed()) << what << ": " << details(x);                        \
+#define EXPECT_SAME_Z(x, z, what)                                                                      \
+  do {                                                                                                 \
+    EXPECT_EQ(mpz_cmp(value(x).v, (z).v), 0) << what << ": got " << text(x) << ", want " << (z).str(); \
+    EXPECT_TRUE((x).isWellFormed()) << what << ": " << details(x);                                     \
   } while (0)
 
-#define EXPECT_SAME_Q(x, q, what)                                                          \
-  do {                                                                                     \
-    EXPECT_TRUE(mpq_equal(value(x).v, (q).v)) << what << ": got " << text(x) << ", want " \
-                                               << (q).str();                               \
-    EXPECT_TRUE((x).isWellFormed()) << what << ": " << details(x);                          \
+#define EXPECT_SAME_Q(x, q, what)                                                                       \
+  do {                                                                                                  \
+    EXPECT_TRUE(mpq_equal(value(x).v, (q).v)) << what << ": got " << text(x) << ", want " << (q).str(); \
+    EXPECT_TRUE((x).isWellFormed()) << what << ": " << details(x);                                      \
   } while (0)
 
 void checkIntegerPair(const Z& za, const Z& zb, unsigned pathA, unsigned pathB) {
@@ -371,8 +373,7 @@ void checkRational(const Q& q, unsigned path) {
   EXPECT_EQ(mpz_cmp(value(den).v, mpq_denref(q.v)), 0) << what;
   const bool fits = mpz_fits_sint_p(mpq_numref(q.v)) && mpz_cmp_ui(mpq_denref(q.v), 2147483647ul) <= 0;
   EXPECT_EQ(x.hasWord(), fits) << what;
-  EXPECT_EQ(x.size(), fits ? 64u
-                           : unsigned(mpz_sizeinbase(mpq_numref(q.v), 2) + mpz_sizeinbase(mpq_denref(q.v), 2)))
+  EXPECT_EQ(x.size(), fits ? 64u : unsigned(mpz_sizeinbase(mpq_numref(q.v), 2) + mpz_sizeinbase(mpq_denref(q.v), 2)))
       << what;
   EXPECT_EQ(x.hash(), size_t(mpz_get_si(mpq_numref(q.v))) * 33u + size_t(mpz_get_si(mpq_denref(q.v)))) << what;
   const double exact = mpq_get_d(q.v);  // truncated: within one unit in the last place

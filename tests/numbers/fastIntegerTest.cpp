@@ -33,8 +33,7 @@ TEST(FastIntegerRead, WordWhenTheValueFits32Bits) {
       {"-2147483649", "[MPZ(-2147483649)]", "-2147483649"},
       {"4294967296", "[MPZ(4294967296)]", "4294967296"},
       {"9999999999", "[MPZ(9999999999)]", "9999999999"},
-      {"-123456789012345678901234567890", "[MPZ(-123456789012345678901234567890)]",
-       "-123456789012345678901234567890"},
+      {"-123456789012345678901234567890", "[MPZ(-123456789012345678901234567890)]", "-123456789012345678901234567890"},
   };
   for (const ReadCase& c : cases) {
     FastInteger x(c.numeral);
@@ -46,8 +45,20 @@ TEST(FastIntegerRead, WordWhenTheValueFits32Bits) {
 }
 
 TEST(FastIntegerRead, RejectsTextThatIsNotANumeral) {
-  const std::string bad[] = {"", "-", "+", "--1", "12a", " 12", "12 ", "1.5", "0x10", "1e5",
-                             std::string("12\0" "3", 4), "99999999999999999999x"};
+  const std::string bad[] = {"",
+                             "-",
+                             "+",
+                             "--1",
+                             "12a",
+                             " 12",
+                             "12 ",
+                             "1.5",
+                             "0x10",
+                             "1e5",
+                             std::string("12\0"
+                                         "3",
+                                         4),
+                             "99999999999999999999x"};
   for (const std::string& s : bad) {
     EXPECT_THROW(FastInteger x(s), std::invalid_argument) << '"' << s << '"';
     if (s.find('\0') == std::string::npos) {
@@ -78,18 +89,27 @@ struct BinaryCase {
 
 FastInteger apply(FastInteger a, char op, const FastInteger& b) {
   switch (op) {
-    case '+': return a += b;
-    case '-': return a -= b;
-    case '*': return a * b;
-    case '/': return a / b;
-    case '%': return a % b;
+    case '+':
+      return a += b;
+    case '-':
+      return a -= b;
+    case '*':
+      return a * b;
+    case '/':
+      return a / b;
+    case '%':
+      return a % b;
     case 'x': {
       FastInteger r;
       divexact(r, a, b);
       return r;
     }
-    case 'g': gcd(a, b); return a;
-    case 'l': lcm(a, b); return a;
+    case 'g':
+      gcd(a, b);
+      return a;
+    case 'l':
+      lcm(a, b);
+      return a;
   }
   throw std::logic_error("unknown operator");
 }
@@ -219,8 +239,17 @@ TEST(FastIntegerArithmetic, ZeroDivisorThrows) {
 
 TEST(FastIntegerQueries, CompareSignHashAcrossForms) {
   // Values in increasing order, each given in every form it can take.
-  const char* ordered[] = {"-36893488147419103232", "-2147483649", "-2147483648", "-1073741825", "-1",
-                           "0", "1", "1073741824", "2147483647", "2147483648", "36893488147419103232"};
+  const char* ordered[] = {"-36893488147419103232",
+                           "-2147483649",
+                           "-2147483648",
+                           "-1073741825",
+                           "-1",
+                           "0",
+                           "1",
+                           "1073741824",
+                           "2147483647",
+                           "2147483648",
+                           "36893488147419103232"};
   const int n = sizeof(ordered) / sizeof(ordered[0]);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
@@ -312,10 +341,9 @@ TEST(WordGcd, MatchesEuclidAroundTheTableAndWordLimits) {
   EXPECT_EQ(gcd(1ull << 63, 1ull << 40), 1ull << 40);
   EXPECT_EQ(gcd(3ull << 32, 6ull << 32), 3ull << 32);
 
-  const unsigned long long edges[] = {0,           1,           2,          3,          255,        256,
-                                      257,         510,         65535,      65536,      2147483647, 2147483648u,
-                                      4294967295u, 4294967296,  6442450941, 1ull << 62, ~0ull,      ~0ull - 1,
-                                      600851475143};
+  const unsigned long long edges[] = {0,          1,          2,     3,          255,         256,         257,
+                                      510,        65535,      65536, 2147483647, 2147483648u, 4294967295u, 4294967296,
+                                      6442450941, 1ull << 62, ~0ull, ~0ull - 1,  600851475143};
   for (unsigned long long a : edges) {
     for (unsigned long long b : edges) {
       for (unsigned long long m : {1ull, 6ull, 255ull, 4096ull}) {

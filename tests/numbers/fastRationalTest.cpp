@@ -58,9 +58,12 @@ FastRational apply(FastRational a, char op, const FastRational& b) {
     case '+':
       a += b;
       return a;  // moved out with its forms; a copy would drop a cached GMP form
-    case '-': return a - b;
-    case '*': return a * b;
-    case '/': return a / b;
+    case '-':
+      return a - b;
+    case '*':
+      return a * b;
+    case '/':
+      return a / b;
   }
   throw std::logic_error("unknown operator");
 }
@@ -182,11 +185,21 @@ TEST(FastRationalArithmetic, NegationAndInverse) {
 TEST(FastRationalQueries, CompareEqualityAndHashAcrossForms) {
   // Increasing values; each is tried as word only, with a cached GMP form,
   // and (when it has no word) as GMP only.
-  const std::vector<FastRational> ordered = {
-      q("-36893488147419103232"), q("-2147483649"), FastRational(-2147483647 - 1), FastRational(-1, 2147483647),
-      q("-1", "2147483648"), FastRational(0), q("1", "4294967295"), FastRational(1, 2147483647),
-      FastRational(333, 1000), FastRational(1, 3), FastRational(1), FastRational(1073741824),
-      q("4294967295", "2"), q("2147483648"), q("36893488147419103233", "3")};
+  const std::vector<FastRational> ordered = {q("-36893488147419103232"),
+                                             q("-2147483649"),
+                                             FastRational(-2147483647 - 1),
+                                             FastRational(-1, 2147483647),
+                                             q("-1", "2147483648"),
+                                             FastRational(0),
+                                             q("1", "4294967295"),
+                                             FastRational(1, 2147483647),
+                                             FastRational(333, 1000),
+                                             FastRational(1, 3),
+                                             FastRational(1),
+                                             FastRational(1073741824),
+                                             q("4294967295", "2"),
+                                             q("2147483648"),
+                                             q("36893488147419103233", "3")};
   for (size_t i = 0; i < ordered.size(); ++i) {
     for (size_t j = 0; j < ordered.size(); ++j) {
       FastRational a = ordered[i], b = ordered[j];

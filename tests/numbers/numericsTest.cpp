@@ -48,10 +48,21 @@ void expectOrder(const X& x, const Y& y) {
 }
 
 const std::vector<Value>& values() {
-  static const std::vector<Value> all = {
-      v(q("-99999999999999999999")), v(-1), v(0, -5), v(0, FastRational(-1, 2)), v(0), v(0, 1),
-      v(FastRational(1, 3), -1000), v(FastRational(1, 3)), v(FastRational(333, 1000)), v(1), v(1, 1),
-      v(1, 5), v(2, -7), v(2, q("99999999999999999999")), v(q("4294967296", "3"), -1)};
+  static const std::vector<Value> all = {v(q("-99999999999999999999")),
+                                         v(-1),
+                                         v(0, -5),
+                                         v(0, FastRational(-1, 2)),
+                                         v(0),
+                                         v(0, 1),
+                                         v(FastRational(1, 3), -1000),
+                                         v(FastRational(1, 3)),
+                                         v(FastRational(333, 1000)),
+                                         v(1),
+                                         v(1, 1),
+                                         v(1, 5),
+                                         v(2, -7),
+                                         v(2, q("99999999999999999999")),
+                                         v(q("4294967296", "3"), -1)};
   return all;
 }
 
@@ -86,8 +97,8 @@ TEST(WithInfinitesimal, ComponentWiseArithmetic) {
 }
 
 TEST(Bounds, ExtendedRealOrderBetweenBoundsAndValues) {
-  std::vector<upperBoundQ> uppers = {upperBoundQ::plusInfinity(), upperBoundQ(v(0, -1)),
-                                     upperBoundQ(v(5)), upperBoundQ(v(-3)), upperBoundQ(v(5), true)};
+  std::vector<upperBoundQ> uppers = {upperBoundQ::plusInfinity(), upperBoundQ(v(0, -1)), upperBoundQ(v(5)),
+                                     upperBoundQ(v(-3)), upperBoundQ(v(5), true)};
   std::vector<lowerBoundQ> lowers = {lowerBoundQ::minusInfinity(), lowerBoundQ(v(0, 1)), lowerBoundQ(v(5)),
                                      lowerBoundQ(v(7, -1)), lowerBoundQ(v(-3), true)};
   for (const Value& x : values()) {

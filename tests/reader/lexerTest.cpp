@@ -90,18 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Once an opener has no partner left, later openers of that kind
         // have none either; the other kind of string still scans.
         LexCase{"{ a { b \"s\" \" c", "identifier[a] identifier[b] <string> identifier[c]", "{{\"", 1},
-        LexCase{"\" { a } \"", "<string>", "", 1},
-        LexCase{"{ x { y } z {", "<string> identifier[z]", "{", 1},
+        LexCase{"\" { a } \"", "<string>", "", 1}, LexCase{"{ x { y } z {", "<string> identifier[z]", "{", 1},
         // Comments are not recognised: ';' is echoed and the words scanned.
         LexCase{"; a comment\n(", "identifier[a] identifier[comment] (", ";", 2},
         LexCase{"a\r\nb\r\n", "identifier[a] identifier[b]", "\r\r", 3},
         LexCase{"@#,[]|!%&^`\\'", "", "@#,[]|!%&^`\\'", 1},
         // NUL and bytes 128-255 are echoed like any uncovered character.
-        LexCase{"a\x80\xff" "b\0c"s, "identifier[a] identifier[b] identifier[c]", "\x80\xff\0"s, 1},
+        LexCase{"a\x80\xff"
+                "b\0c"s,
+                "identifier[a] identifier[b] identifier[c]", "\x80\xff\0"s, 1},
         LexCase{"x\xc3\xa9y", "identifier[x] identifier[y]", "\xc3\xa9", 1},
         // Line counting: only newlines between tokens, tabs are blanks.
-        LexCase{"a\n\n\tb \n", "identifier[a] identifier[b]", "", 4},
-        LexCase{"", "", "", 1}));
+        LexCase{"a\n\n\tb \n", "identifier[a] identifier[b]", "", 4}, LexCase{"", "", "", 1}));
 
 TEST(Lexer, LexemeOfLongTokensIsKeptWhole) {
   // Lexemes far beyond the scanner's initial buffer.

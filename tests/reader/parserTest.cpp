@@ -44,26 +44,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Conjunctions flatten, disjunctions do not.
         ShapeCase{"(and a (and b (and c d)) e)", "(and a b c d e)"},
-        ShapeCase{"(and (and) a (and (and) (and b)))", "(and a b)"},
-        ShapeCase{"(or a (or b c))", "(or a (or b c))"},
-        ShapeCase{"(and a (or b (and c d)))", "(and a (or b (and c d)))"},
-        ShapeCase{"(and)", "(and)"},
-        ShapeCase{"true", "(and)"},
-        ShapeCase{"false", "(or)"},
-        ShapeCase{"(implies p q)", "(or (not p) q)"},
+        ShapeCase{"(and (and) a (and (and) (and b)))", "(and a b)"}, ShapeCase{"(or a (or b c))", "(or a (or b c))"},
+        ShapeCase{"(and a (or b (and c d)))", "(and a (or b (and c d)))"}, ShapeCase{"(and)", "(and)"},
+        ShapeCase{"true", "(and)"}, ShapeCase{"false", "(or)"}, ShapeCase{"(implies p q)", "(or (not p) q)"},
         ShapeCase{"(implies (and a b) (implies c d))", "(or (not (and a b)) (or (not c) d))"},
-        ShapeCase{"(iff a b c)", "(iff a b c)"},
-        ShapeCase{"(if_then_else a (not b) c)", "(if_then_else a (not b) c)"},
+        ShapeCase{"(iff a b c)", "(iff a b c)"}, ShapeCase{"(if_then_else a (not b) c)", "(if_then_else a (not b) c)"},
         ShapeCase{"(flet ($p (< x 1)) (and $p q))", "(flet ($p (< x 1)) (and $p q))"},
-        ShapeCase{"(let (?x 5) (< ?x 1))", "(let (?x 5)(< ?x 1))"},
-        ShapeCase{"(= )", "(=)"},
-        ShapeCase{"(distinct )", "(distinct)"},
-        ShapeCase{"(distinct a b c)", "(distinct a b c)"},
+        ShapeCase{"(let (?x 5) (< ?x 1))", "(let (?x 5)(< ?x 1))"}, ShapeCase{"(= )", "(=)"},
+        ShapeCase{"(distinct )", "(distinct)"}, ShapeCase{"(distinct a b c)", "(distinct a b c)"},
         // The four comparisons.
         ShapeCase{"(and (< a b) (> a b) (<= a b) (>= a b))", "(and (< a b) (> a b) (<= a b) (>= a b))"},
         // Terms: '-' adds negations of all but the first operand.
-        ShapeCase{"(< (- x y z) 0)", "(< (+ x (~ y) (~ z)) 0)"},
-        ShapeCase{"(< (- x) (~ x))", "(< (+ x) (~ x))"},
+        ShapeCase{"(< (- x y z) 0)", "(< (+ x (~ y) (~ z)) 0)"}, ShapeCase{"(< (- x) (~ x))", "(< (+ x) (~ x))"},
         ShapeCase{"(= (+) (*) (+ 1 x) (* 2 x y))", "(= (+) (*) (+ 1 x) (* 2 x y))"},
         ShapeCase{"(< (/ x 2) (ite (and p q) x -3))", "(< (/ x 2) (ite (and p q) x -3))"},
         // In term position true and false are variable names.
@@ -188,8 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{":logic QF_LIA :formula (= (* 2 3) 6)", ""},
         IntegerCase{":logic QF_LIRA :extrafuns ((x Real)) :formula (= (* 2 x) 1)", ""},
         IntegerCase{":logic QF_IDL :status sat :formula (< 1 2)", ""},
-        IntegerCase{":extrafuns ((x Real)) :formula (< x 1)", ""},
-        IntegerCase{":formula p", ""},
+        IntegerCase{":extrafuns ((x Real)) :formula (< x 1)", ""}, IntegerCase{":formula p", ""},
         // Int anywhere but in the sort of :extrafuns is an ordinary name.
         IntegerCase{":extrafuns ((Int Real)) :formula (< Int 1)", ""},
         IntegerCase{":extrapreds ((Int)) :formula Int", ""},
@@ -229,8 +220,7 @@ class ParseErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ParseErrors, OneLineAndStatusOne) {
   const ErrorCase& c = GetParam();
-  EXPECT_EXIT(benchmarkOf(c.input), ::testing::ExitedWithCode(1), "^" + escapeRegex(c.line) + "\n$")
-      << c.input;
+  EXPECT_EXIT(benchmarkOf(c.input), ::testing::ExitedWithCode(1), "^" + escapeRegex(c.line) + "\n$") << c.input;
 }
 
 std::string withFormula(const std::string& formula) { return "(benchmark b :formula " + formula + ")"; }
@@ -259,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Lines are those of the scanner: strings' newlines do not count.
         ErrorCase{"(benchmark b :notes {one\ntwo\nthree}\n\n:formula\n(and p\n (foo x)))",
                   "parse error at line 5, token identifier[foo] : formula: unknown operator"},
-        ErrorCase{"\n\n\n\n\n\n(foo x)", "parse error at line 7, token identifier[foo] : benchmark: missing 'benchmark'"},
+        ErrorCase{"\n\n\n\n\n\n(foo x)",
+                  "parse error at line 7, token identifier[foo] : benchmark: missing 'benchmark'"},
         ErrorCase{"(benchmark b\r\n:formula\r\n (foo x)))",
                   "parse error at line 3, token identifier[foo] : formula: unknown operator"}));
 
@@ -329,21 +320,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Terms, ParseErrors,
-    ::testing::Values(
-        formulaError("(< (foo) x)", "identifier[foo]", "expression: unknown operator"),
-        formulaError("(< (-5) x)", "integer[-5]", "expression: unknown operator"),
-        formulaError("(< (if_then_else p x y) 1)", "if_then_else", "expression: unknown operator"),
-        formulaError("(< (+ x status) y)", "status", "expression: missing closing parenthesis"),
-        formulaError("(< (/ x y z) 1)", "identifier[z]", "expression: missing closing parenthesis"),
-        formulaError("(< (~ x y) 1)", "identifier[y]", "expression: missing closing parenthesis"),
-        formulaError("(< (/) x)", ")", "division: missing numerator"),
-        formulaError("(< (/ x) y)", ")", "division: missing denominator"),
-        formulaError("(< (ite) x)", ")", "ite: missing condition"),
-        formulaError("(< (ite 1 x y) z)", "integer[1]", "ite: missing condition"),
-        formulaError("(< (ite p) x)", ")", "ite: missing 'then' expression"),
-        formulaError("(< (ite p x) y)", ")", "ite: missing 'else' expression"),
-        formulaError("(< (~) x)", ")", "expecting expression in neg"),
-        formulaError("(< (- ) x)", ")", "minus: missing first expression")));
+    ::testing::Values(formulaError("(< (foo) x)", "identifier[foo]", "expression: unknown operator"),
+                      formulaError("(< (-5) x)", "integer[-5]", "expression: unknown operator"),
+                      formulaError("(< (if_then_else p x y) 1)", "if_then_else", "expression: unknown operator"),
+                      formulaError("(< (+ x status) y)", "status", "expression: missing closing parenthesis"),
+                      formulaError("(< (/ x y z) 1)", "identifier[z]", "expression: missing closing parenthesis"),
+                      formulaError("(< (~ x y) 1)", "identifier[y]", "expression: missing closing parenthesis"),
+                      formulaError("(< (/) x)", ")", "division: missing numerator"),
+                      formulaError("(< (/ x) y)", ")", "division: missing denominator"),
+                      formulaError("(< (ite) x)", ")", "ite: missing condition"),
+                      formulaError("(< (ite 1 x y) z)", "integer[1]", "ite: missing condition"),
+                      formulaError("(< (ite p) x)", ")", "ite: missing 'then' expression"),
+                      formulaError("(< (ite p x) y)", ")", "ite: missing 'else' expression"),
+                      formulaError("(< (~) x)", ")", "expecting expression in neg"),
+                      formulaError("(< (- ) x)", ")", "minus: missing first expression")));
 
 // Nesting deeper than the parser's share of the stack is a parse error, not
 // a crash; the same depth parses on a larger stack.
@@ -357,10 +347,12 @@ std::string nestedNots(int depth) {
 
 TEST(ParserDeathTest, NestingBeyondTheStackIsAParseError) {
   const std::string text = nestedNots(300000);
-  EXPECT_EXIT(std::exit(runWithLargeStack([&] {
-                benchmarkOf(text);
-                return 0;
-              }, std::size_t(16) << 20)),
+  EXPECT_EXIT(std::exit(runWithLargeStack(
+                  [&] {
+                    benchmarkOf(text);
+                    return 0;
+                  },
+                  std::size_t(16) << 20)),
               ::testing::ExitedWithCode(1), "^parse error at line 1, token \\( : nesting too deep\n$");
 }
 

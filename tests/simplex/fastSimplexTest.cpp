@@ -117,11 +117,11 @@ TEST_F(Hybrid, PivotingCheckGoesThroughGlpkAndImport) {
   EXPECT_TRUE(certifies(s, true, p, rec));
   std::ostringstream stats;
   s.printStatistics(stats);
-  EXPECT_TRUE(std::regex_match(stats.str(),
-                               std::regex("FLOAT SIMPLEX: \n"
-                                          "EXACT SIMPLEX: pivot: [0-9]+, pivot\\+update: [0-9]+, max size: 64\n"
-                                          "Times: precheck=[-0-9.e]+ checkTimeF=[-0-9.e]+ reduceTimeF=0, "
-                                          "transferTimeFtoQ=[-0-9.e]+, checkTimeQ=[-0-9.e]+\n")))
+  EXPECT_TRUE(
+      std::regex_match(stats.str(), std::regex("FLOAT SIMPLEX: \n"
+                                               "EXACT SIMPLEX: pivot: [0-9]+, pivot\\+update: [0-9]+, max size: 64\n"
+                                               "Times: precheck=[-0-9.e]+ checkTimeF=[-0-9.e]+ reduceTimeF=0, "
+                                               "transferTimeFtoQ=[-0-9.e]+, checkTimeQ=[-0-9.e]+\n")))
       << stats.str();
 }
 

@@ -56,8 +56,8 @@ struct BoundTypeCase {
 
 TEST_F(Twin, BoundTypeTable) {
   using B = GLPKSimplex;
-  const BoundTypeCase cases[] = {{-inf, inf, B::FREE},   {-inf, 3.0, B::UPPER_ONLY},     {1.0, inf, B::LOWER_ONLY},
-                                 {2.0, 2.0, B::FIXED},   {1.0, 2.5, B::DOUBLE_BOUNDED}, {inf, -inf, B::FREE},
+  const BoundTypeCase cases[] = {{-inf, inf, B::FREE},     {-inf, 3.0, B::UPPER_ONLY},    {1.0, inf, B::LOWER_ONLY},
+                                 {2.0, 2.0, B::FIXED},     {1.0, 2.5, B::DOUBLE_BOUNDED}, {inf, -inf, B::FREE},
                                  {NAN, 4.0, B::UPPER_ONLY}};
   for (const BoundTypeCase& c : cases) {
     f.setBounds(0, c.lb, c.ub);  // a column

@@ -141,7 +141,8 @@ TEST_P(RandomAgreement, ExactAndHybridAgreeWithCertificates) {
   unsigned sat = 0, unsat = 0;
   const CoutSilencer quiet;  // the hybrid's "GLPK: ..." lines
   for (unsigned n = 0; n < shape.problems; ++n) {
-    const unsigned nrTrue = static_cast<unsigned>(gen.pick(static_cast<int>(shape.minTrue), static_cast<int>(shape.maxTrue)));
+    const unsigned nrTrue =
+        static_cast<unsigned>(gen.pick(static_cast<int>(shape.minTrue), static_cast<int>(shape.maxTrue)));
     const unsigned nrForms =
         static_cast<unsigned>(gen.pick(static_cast<int>(shape.minForms), static_cast<int>(shape.maxForms)));
     Problem p(nrTrue, nrForms);
@@ -178,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RandomAgreement,
                                            Shape{120, 3, 8, 3, 12, 4},   // small
                                            Shape{25, 10, 25, 15, 40, 3}  // larger tableaux, longer pivot runs
                                            ),
-                         [](const ::testing::TestParamInfo<Shape>& info) { return "shape" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           return "shape" + std::to_string(info.index);
+                         });
 
 }  // namespace

@@ -94,9 +94,11 @@ template <class S>
     for (unsigned i = 0; i < n; ++i) {
       XQ v = toX(simplex.getCurrent(i));
       if (bounds.lo[i] && lessX(v, *bounds.lo[i]))
-        return ::testing::AssertionFailure() << "variable " << i << " = " << show(v) << " below " << show(*bounds.lo[i]);
+        return ::testing::AssertionFailure()
+               << "variable " << i << " = " << show(v) << " below " << show(*bounds.lo[i]);
       if (bounds.up[i] && lessX(*bounds.up[i], v))
-        return ::testing::AssertionFailure() << "variable " << i << " = " << show(v) << " above " << show(*bounds.up[i]);
+        return ::testing::AssertionFailure()
+               << "variable " << i << " = " << show(v) << " above " << show(*bounds.up[i]);
     }
     for (unsigned f = 0; f < p.definitions.size(); ++f) {
       XQ sum{0, 0};
@@ -143,7 +145,8 @@ template <class S>
   for (unsigned i = 0; i < n; ++i) {
     mpq_class a = lhs.count(i) ? lhs[i] : mpq_class(0), b = rhs.count(i) ? rhs[i] : mpq_class(0);
     if (a != b)
-      return ::testing::AssertionFailure() << "row of " << r << " does not follow from the definitions at variable " << i;
+      return ::testing::AssertionFailure()
+             << "row of " << r << " does not follow from the definitions at variable " << i;
   }
 
   // The bounds the row names cannot be met.

@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "support/stackDepth.h"
 #include "smt2/interpreter.h"
 #include "smt2/sexpr.h"
 #include "smt2/smt2Scanner.h"
+#include "support/stackDepth.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ protected:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (text.find("output-channel") != std::string::npos) return 0;
   NullBuffer buffer;

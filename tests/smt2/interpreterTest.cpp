@@ -8,17 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "support/stackDepth.h"
 #include "smt2/interpreter.h"
 #include "smt2/sexpr.h"
 #include "smt2/smt2Scanner.h"
+#include "support/stackDepth.h"
 
 namespace {
 
 // Runs a script as if read from standard input (errors do not stop it) and
 // returns what it printed.
-std::string runScript(const std::string& script, EngineKind kind = EngineKind::Online)
-{
+std::string runScript(const std::string& script, EngineKind kind = EngineKind::Online) {
   std::ostringstream out, diagnostics;
   int status = 0;
   runWithLargeStack([&]() -> int {
@@ -38,18 +37,16 @@ struct Case {
   const char* expected;
 };
 
-TEST(Smt2Interpreter, TermSemantics)
-{
+TEST(Smt2Interpreter, TermSemantics) {
   const std::vector<Case> cases = {
       {"=> is right-associative", "(assert (=> false true false))(check-sat)", "sat\n"},
       {"let binds in parallel", "(assert (let ((x 1)) (let ((x 2) (y x)) (= y 1))))(check-sat)", "sat\n"},
       {"let shadows and restores",
-       "(declare-const x Real)(assert (= x 7))(assert (let ((x 1)) (= x 1)))(assert (= x 7))(check-sat)",
-       "sat\n"},
+       "(declare-const x Real)(assert (= x 7))(assert (let ((x 1)) (= x 1)))(assert (= x 7))(check-sat)", "sat\n"},
       {"unary minus negates", "(declare-const x Real)(assert (= (- x) 5))(check-sat)(get-value (x))",
        "sat\n((x (- 5.0)))\n"},
-      {"binary minus subtracts left to right", "(declare-const x Real)(assert (= x (- 10 3 2)))(check-sat)(get-value (x))",
-       "sat\n((x 5.0))\n"},
+      {"binary minus subtracts left to right",
+       "(declare-const x Real)(assert (= x (- 10 3 2)))(check-sat)(get-value (x))", "sat\n((x 5.0))\n"},
       {"definitions see global names, not the bindings at the application",
        "(declare-const y Real)(assert (= y 1))(define-fun f ((a Real)) Real (+ a y))"
        "(assert (let ((y 5)) (= (f 0) 1)))(check-sat)",
@@ -62,12 +59,14 @@ TEST(Smt2Interpreter, TermSemantics)
       {"strict bounds get a concrete value between them",
        "(declare-const v Real)(assert (< 1 v 2))(check-sat)(get-value ((< 1 v) (< v 2)))",
        "sat\n(((< 1 v) true) ((< v 2) true))\n"},
-      {"distinct over reals", "(declare-const a Real)(declare-const b Real)(assert (distinct a b))(assert (<= a b a))(check-sat)",
-       "unsat\n"},
-      {"equal Bool chain", "(declare-const p Bool)(declare-const q Bool)(assert (= p q true))(check-sat)(get-value (p q))",
+      {"distinct over reals",
+       "(declare-const a Real)(declare-const b Real)(assert (distinct a b))(assert (<= a b a))(check-sat)", "unsat\n"},
+      {"equal Bool chain",
+       "(declare-const p Bool)(declare-const q Bool)(assert (= p q true))(check-sat)(get-value (p q))",
        "sat\n((p true) (q true))\n"},
       {"ite over reals picks its branch",
-       "(declare-const c Bool)(declare-const v Real)(assert (= v (ite c 3 4)))(assert (> v 3.5))(check-sat)(get-value (c v))",
+       "(declare-const c Bool)(declare-const v Real)(assert (= v (ite c 3 4)))(assert (> v 3.5))(check-sat)(get-value "
+       "(c v))",
        "sat\n((c false) (v 4.0))\n"},
       {"named real term", "(declare-const v Real)(assert (= (! (+ v 1) :named w) 3))(check-sat)(get-value (w))",
        "sat\n((w 3.0))\n"},
@@ -78,8 +77,7 @@ TEST(Smt2Interpreter, TermSemantics)
   for (const Case& c : cases) EXPECT_EQ(runScript(c.script), c.expected) << c.what;
 }
 
-TEST(Smt2Interpreter, HundredThousandLevelLetChain)
-{
+TEST(Smt2Interpreter, HundredThousandLevelLetChain) {
   // (let ((a1 (+ a0 1))) (let ((a2 (+ a1 1))) ... (= aN 100000)))
   const int depth = 100000;
   std::string s = "(declare-const a0 Real)(assert ";
@@ -90,8 +88,7 @@ TEST(Smt2Interpreter, HundredThousandLevelLetChain)
   EXPECT_EQ(runScript(s), "sat\n((a0 0.0))\n");
 }
 
-TEST(Smt2Interpreter, DeepBooleanNesting)
-{
+TEST(Smt2Interpreter, DeepBooleanNesting) {
   const int depth = 100000;
   std::string s = "(declare-const p Bool)(assert ";
   for (int i = 0; i < depth; ++i) s += "(not ";
@@ -99,8 +96,7 @@ TEST(Smt2Interpreter, DeepBooleanNesting)
   EXPECT_EQ(runScript(s), "sat\n((p true))\n");
 }
 
-TEST(Smt2Interpreter, ManyIncrementalRounds)
-{
+TEST(Smt2Interpreter, ManyIncrementalRounds) {
   // Round i asks for x in [i, i + 1/2] on top of x >= 0, which holds, then
   // also x < i, which does not; the answers alternate by construction.
   for (EngineKind kind : {EngineKind::Online, EngineKind::Offline}) {
@@ -116,8 +112,7 @@ TEST(Smt2Interpreter, ManyIncrementalRounds)
   }
 }
 
-TEST(Smt2Interpreter, PopRemovesNamesAndAssertions)
-{
+TEST(Smt2Interpreter, PopRemovesNamesAndAssertions) {
   const std::string s =
       "(declare-const x Real)(push 1)(declare-const y Real)(assert (> y x))(assert (< y x))(check-sat)(pop 1)"
       "(check-sat)(assert (> y 0))(declare-const y Bool)(assert y)(check-sat)(get-value (y))";

@@ -11,8 +11,7 @@
 namespace {
 
 // Reads every top-level expression; each one printed, or "error L:C message".
-std::vector<std::string> readAll(const std::string& input)
-{
+std::vector<std::string> readAll(const std::string& input) {
   Smt2Scanner scanner(input);
   SExprReader reader(scanner);
   std::vector<std::string> out;
@@ -30,8 +29,7 @@ std::vector<std::string> readAll(const std::string& input)
   return out;
 }
 
-TEST(Smt2Reader, ExpressionsAndErrors)
-{
+TEST(Smt2Reader, ExpressionsAndErrors) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"(check-sat)", {"(check-sat)"}},
       {"(a (b (c)) ())\n(d)", {"(a (b (c)) ())", "(d)"}},
@@ -40,8 +38,7 @@ TEST(Smt2Reader, ExpressionsAndErrors)
       {"(a\n  (b", {"error 2:3 the input ends inside this expression"}},
       {")", {"error 1:1 unexpected ')'"}},
       {"(a) x (b)", {"(a)", "error 1:5 expected '(' to start a command, found x", "(b)"}},
-      {"(assert (> x #x1))\n(next)",
-       {"error 1:14 hexadecimal literal #x1 (bit-vectors are not supported)", "(next)"}},
+      {"(assert (> x #x1))\n(next)", {"error 1:14 hexadecimal literal #x1 (bit-vectors are not supported)", "(next)"}},
       {"(a (#b1 (c)) d)(e)", {"error 1:5 binary literal #b1 (bit-vectors are not supported)", "(e)"}},
       {"(a\n \"unclosed)", {"error 2:2 string literal not closed before the end of the input"}},
       {"(a |x)\n", {"error 1:4 quoted symbol not closed before the end of the input"}},
@@ -50,8 +47,7 @@ TEST(Smt2Reader, ExpressionsAndErrors)
   for (const auto& c : cases) EXPECT_EQ(readAll(c.first), c.second) << "input: " << c.first;
 }
 
-TEST(Smt2Reader, DeepNestingNeedsNoMachineStack)
-{
+TEST(Smt2Reader, DeepNestingNeedsNoMachineStack) {
   // Reading, copying and printing a million levels use explicit stacks.
   const std::size_t depth = 1000000;
   std::string input(depth, '(');
@@ -66,8 +62,7 @@ TEST(Smt2Reader, DeepNestingNeedsNoMachineStack)
   EXPECT_EQ(copy.toString(c), input);
 }
 
-TEST(Smt2Reader, PoolMarksDropLaterExpressions)
-{
+TEST(Smt2Reader, PoolMarksDropLaterExpressions) {
   SExprPool pool;
   const SRef a = pool.atom(SKind::Symbol, false, "kept", 1, 1);
   const SExprPool::Mark m = pool.mark();

@@ -16,8 +16,7 @@ struct Tok {
   unsigned line, column;
 };
 
-std::vector<Tok> scanAll(const std::string& input)
-{
+std::vector<Tok> scanAll(const std::string& input) {
   Smt2Scanner s(input);
   std::vector<Tok> out;
   for (;;) {
@@ -33,17 +32,16 @@ struct Case {
   std::vector<Tok> expected;
 };
 
-TEST(Smt2Scanner, TokensTextsAndPositions)
-{
+TEST(Smt2Scanner, TokensTextsAndPositions) {
   using T = Smt2Token;
   const std::vector<Case> cases = {
-      {"(assert x)", {{T::LeftParen, "(", 1, 1}, {T::Symbol, "assert", 1, 2}, {T::Symbol, "x", 1, 9},
-                      {T::RightParen, ")", 1, 10}}},
+      {"(assert x)",
+       {{T::LeftParen, "(", 1, 1}, {T::Symbol, "assert", 1, 2}, {T::Symbol, "x", 1, 9}, {T::RightParen, ")", 1, 10}}},
       {"0 42 007", {{T::Numeral, "0", 1, 1}, {T::Numeral, "42", 1, 3}, {T::Numeral, "007", 1, 6}}},
       {"1.5 0.25", {{T::Decimal, "1.5", 1, 1}, {T::Decimal, "0.25", 1, 5}}},
       {"-5", {{T::Symbol, "-5", 1, 1}}},  // not a numeral: a symbol
-      {"<= => ~x! a.b?c", {{T::Symbol, "<=", 1, 1}, {T::Symbol, "=>", 1, 4}, {T::Symbol, "~x!", 1, 7},
-                           {T::Symbol, "a.b?c", 1, 11}}},
+      {"<= => ~x! a.b?c",
+       {{T::Symbol, "<=", 1, 1}, {T::Symbol, "=>", 1, 4}, {T::Symbol, "~x!", 1, 7}, {T::Symbol, "a.b?c", 1, 11}}},
       {"|a b| ||", {{T::QuotedSymbol, "|a b|", 1, 1}, {T::QuotedSymbol, "||", 1, 7}}},
       {"|two\nlines| x", {{T::QuotedSymbol, "|two\nlines|", 1, 1}, {T::Symbol, "x", 2, 8}}},
       {":named :a-b", {{T::Keyword, ":named", 1, 1}, {T::Keyword, ":a-b", 1, 8}}},
@@ -70,8 +68,7 @@ TEST(Smt2Scanner, TokensTextsAndPositions)
   }
 }
 
-TEST(Smt2Scanner, TwoScannersInterleaved)
-{
+TEST(Smt2Scanner, TwoScannersInterleaved) {
   Smt2Scanner a("(a b)");
   Smt2Scanner b("(c)");
   EXPECT_EQ(a.next(), Smt2Token::LeftParen);
@@ -84,8 +81,7 @@ TEST(Smt2Scanner, TwoScannersInterleaved)
   EXPECT_EQ(a.text(), "b");
 }
 
-TEST(Smt2Scanner, ReadsAFileLargerThanItsBuffer)
-{
+TEST(Smt2Scanner, ReadsAFileLargerThanItsBuffer) {
   // A symbol split over buffer refills keeps its text; counts stay right.
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);

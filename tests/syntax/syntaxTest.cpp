@@ -45,7 +45,8 @@ TEST_P(Printing, WritesBenchmarkSyntax) {
 INSTANTIATE_TEST_SUITE_P(
     Nodes, Printing,
     ::testing::Values(
-        PrintCase{"emptyLists", [] { return new And(new And, new Or(new Iff, new Or)); }, "(and (and) (or (iff) (or)))"},
+        PrintCase{"emptyLists", [] { return new And(new And, new Or(new Iff, new Or)); },
+                  "(and (and) (or (iff) (or)))"},
         PrintCase{"nestedAndFromConstructor", [] { return new And(prop("a"), new And(prop("b"), prop("c"))); },
                   "(and a (and b c))"},
         PrintCase{"notAndIff", [] { return new Not(new Iff(prop("p"), prop("q"))); }, "(not (iff p q))"},
@@ -59,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return a;
                   },
                   "(and (>= x 3) (> x 3) (<= x 3) (< x 3))"},
-        PrintCase{"equalityAndDistinct",
-                  [] { return new Or(new Equality(var("x"), var("y")), new PairwiseDistinct); },
+        PrintCase{"equalityAndDistinct", [] { return new Or(new Equality(var("x"), var("y")), new PairwiseDistinct); },
                   "(or (= x y) (distinct))"},
         PrintCase{"emptyEquality", [] { return new Equality; }, "(=)"},
         PrintCase{"formulaIte", [] { return new FormulaIfThenElse(prop("c"), prop("t"), new Not(prop("e"))); },
@@ -78,9 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "(<= (+ x (~ y) (* 2 (/ z -7)) (ite p a (+))) (*))"},
         PrintCase{"bigNumerals",
-                  [] {
-                    return new Equality(num("4294967296"), num("-123456789012345678901234567890123456789"));
-                  },
+                  [] { return new Equality(num("4294967296"), num("-123456789012345678901234567890123456789")); },
                   "(= 4294967296 -123456789012345678901234567890123456789)"}));
 
 TEST(Printing, ComparisonKindsAndIdentifiers) {
@@ -210,14 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
         CollectCase{"(let (?x a) (and p (< b 1)))", {"a", "b"}, {"p"}},
         // A flet binds a propositional name the same way.
         CollectCase{"(flet ($p (< x 1)) (and $p q))", {"x"}, {"q"}},
-        CollectCase{"(and $p (flet ($p q) $p))", {}, {"$p", "q"}},
-        CollectCase{"(flet ($p $p) $p)", {}, {"$p"}},
+        CollectCase{"(and $p (flet ($p q) $p))", {}, {"$p", "q"}}, CollectCase{"(flet ($p $p) $p)", {}, {"$p"}},
         CollectCase{"(flet ($p a) (flet ($p $p) (and $p b)))", {}, {"a", "b"}},
         // Numeric and propositional names live apart.
-        CollectCase{"(flet (x (< x 1)) x)", {"x"}, {}},
-        CollectCase{"(let (p 1) (and p (< p 2)))", {}, {"p"}},
-        CollectCase{"(< true false)", {"false", "true"}, {}},
-        CollectCase{"(and true false)", {}, {}}));
+        CollectCase{"(flet (x (< x 1)) x)", {"x"}, {}}, CollectCase{"(let (p 1) (and p (< p 2)))", {}, {"p"}},
+        CollectCase{"(< true false)", {"false", "true"}, {}}, CollectCase{"(and true false)", {}, {}}));
 
 TEST(Collectors, ConditionalTermsAddTheirOwnVariables) {
   std::unique_ptr<Formula> f = formulaOf("(let (?v (ite c 1 2)) (and d (< (ite p x y) (ite p x y)) (< ?v 0)))");
