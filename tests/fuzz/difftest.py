@@ -36,6 +36,14 @@ gave different ones.
 --record FILE appends one line per run to a campaign record (see
 campaign.tsv): date, commit, programs, profile, seeds, counts, times.
 
+Slow instances: every run of a program under test that takes more than
+--slow-factor (100) times the CPU time of the fastest oracle that answered,
+and more than --slow-min (0.5) CPU seconds, is listed at the end, written to
+slow.tsv in the results folder (seed, profile, program, its time, the best
+oracle's time; the benchmark is kept as slow-<program>-seedN.smt) and counted
+in the record line ("slow N" after the outcomes).  A timeout of ours on an
+instance an oracle decides quickly is such a case.
+
 Exit status: 0 when everything agreed (timeouts are listed but do not count
 against it), 1 when something did not, 2 on a usage
 error, 77 with --skip-missing when z3, hylra or hylra-smt2 is not available
@@ -67,6 +75,19 @@ DEFAULT_CONVERTER = os.path.normpath(os.path.join(HERE, "..", "..", "..", "share
 VERDICT_RE = re.compile(r"VERDICT: (sat|unsat)\b")
 # outcomes of a program under test that fail a run (timeouts do not)
 FAILURES = ("wrong", "wrong-silent", "crash", "no-verdict", "bad-answer", "batch-only")
+PEERS = ("z3", "cvc5")
+
+
+def slow_runs(times, peer_answered, factor, minimum):
+    """[(program, its seconds, best peer's seconds)] for the programs under
+    test in `times` slower than `factor` times the fastest peer that answered
+    (and slower than `minimum` seconds)."""
+    peers = [times[p] for p in PEERS if p in times and peer_answered.get(p)]
+    if not peers:
+        return []
+    best = min(peers)
+    return [(name, t, best) for name, t in sorted(times.items())
+            if name not in PEERS and t > minimum and t > factor * best]
 
 
 def run(cmd, timeout):
@@ -269,6 +290,7 @@ class Runner:
         self.expected = collections.Counter()
         self.times = collections.defaultdict(float)
         self.problems = []
+        self.slow = []
         self.work = tempfile.mkdtemp(prefix="hylra-diff-")
         self.converter = None
         if args.converter.endswith(".py"):
@@ -321,6 +343,7 @@ class Runner:
         case["log"] = "".join("== %s (%.3fs): %s\n%s\n" % (k, v[1], v[0], v[2]) for k, v in ans.items())
         answers = {k: v[0] for k, v in ans.items()}
         case["times"] = {k: v[1] for k, v in ans.items()}
+        case["peer_answered"] = {k: v in ("sat", "unsat") for k, v in answers.items()}
         decided = {v for v in answers.values() if v in ("sat", "unsat")}
         if any(v == "error" for v in answers.values()):
             case["outcome"] = "oracle-error"
@@ -420,6 +443,15 @@ class Runner:
             self.expected[expected] += 1
         for k, v in case["times"].items():
             self.times[k] += v
+        for name, t, best in slow_runs(case["times"], case.get("peer_answered", {}), self.a.slow_factor,
+                                       self.a.slow_min):
+            self.slow.append((seed, name, t, best))
+            base = os.path.join(self.a.results, "slow-%s-seed%d" % (name, seed))
+            with open(base + ".smt", "w", newline="") as fh:
+                fh.write(case["text"])
+            with open(os.path.join(self.a.results, "slow.tsv"), "a") as fh:
+                fh.write("%d\t%s\t%s\t%.2f\t%.3f\n" % (seed, self.a.profile, name, t, best))
+            print("SLOW seed %d: %s %.2fs, best oracle %.3fs" % (seed, name, t, best), flush=True)
         if outcome not in ("ok", "oracles-agree") or self.a.keep_all:
             path = self.keep(seed, outcome, case["text"], case["smt2"], case["log"])
             if outcome not in ("ok", "oracles-agree"):
@@ -503,8 +535,11 @@ class Runner:
             print("%s: %s" % (name, ", ".join("%s %d" % kv for kv in sorted(counts.items()))))
         if self.times:
             print("total CPU seconds: " + ", ".join("%s %.2f" % kv for kv in sorted(self.times.items())))
-        if self.problems:
-            print("results kept in %s (summary.tsv)" % a.results)
+        print("slow instances (over %gx the best oracle and %gs): %d" % (a.slow_factor, a.slow_min, len(self.slow)))
+        for seed, name, t, best in self.slow:
+            print("  seed %d\t%s\t%.2fs\tbest oracle %.3fs" % (seed, name, t, best))
+        if self.problems or self.slow:
+            print("results kept in %s (summary.tsv, slow.tsv)" % a.results)
 
 
     def record(self, secs):
@@ -521,7 +556,7 @@ class Runner:
                   "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
                   str(sum(self.counts.values())),
                   "sat %d unsat %d" % (self.expected["sat"], self.expected["unsat"]),
-                  ", ".join("%s %d" % kv for kv in sorted(self.counts.items())),
+                  ", ".join("%s %d" % kv for kv in sorted(self.counts.items())) + "; slow %d" % len(self.slow),
                   ", ".join("%s %.1f" % kv for kv in sorted(self.times.items())), "%.0f" % secs]
         new = not os.path.exists(a.record)
         with open(a.record, "a") as fh:
@@ -559,6 +594,9 @@ def main(argv):
     ap.add_argument("--progress", type=int, default=0, help="print a progress line every N instances")
     ap.add_argument("--fresh", action="store_true", help="empty the results folder first")
     ap.add_argument("--record", help="append a line with this run's counts to this campaign record")
+    ap.add_argument("--slow-factor", type=float, default=100.0,
+                    help="list runs slower than this many times the fastest oracle")
+    ap.add_argument("--slow-min", type=float, default=0.5, help="... and slower than this many CPU seconds")
     ap.add_argument("--skip-missing", action="store_true",
                     help="exit 77 (skipped) when z3, the converter, hylra or hylra-smt2 is missing")
     a = ap.parse_args(argv)

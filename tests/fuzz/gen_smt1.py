@@ -25,6 +25,16 @@ Profiles: tiny, small, medium, large (about 1-6, 5-40, 40-120, 120-400 atoms),
 mixed (the default: a size class drawn from the seed) and smallmix (tiny or
 small, drawn from the seed).
 
+Stress profiles (small conjunctions of clauses, about half planted):
+backjump (a random 3-CNF guarding a cycle of difference atoms, so theory
+conflicts come late and the search backjumps far), fewforms (many atoms with
+different constants on 2-4 linear forms), equalities (equalities with
+offsets, equality chains, distinct), difference (x - y <= c and bounds),
+bigcoeff (coefficients and constants of 20-40 digits, also as fractions),
+degenerate (near-parallel rows with coefficients like 1000001/1000000 and
+constants that differ in the last places), stressmix (one of these, drawn
+from the seed).
+
 Only the Python 3 standard library is used.
 """
 
@@ -692,6 +702,271 @@ class Generator:
         return text
 
 
+# ---------------------------------------------------------------------------
+# Stress profiles: small benchmarks shaped for the online engine's weak spots.
+# Each is a conjunction of clauses over atoms `row op constant`; about half
+# are planted (a hidden model satisfies every clause, so the benchmark is sat),
+# the others are drawn freely and are often unsat.  They have a random stream
+# of their own, so the profiles above keep their output.
+
+STRESS_PROFILES = ["backjump", "fewforms", "equalities", "difference", "bigcoeff", "degenerate"]
+PROFILE_CHOICES += STRESS_PROFILES + ["stressmix"]
+
+
+def smt1_const(q):
+    """A variable-free SMT-LIB 1 term for the rational q."""
+    q = Fraction(q)
+    if q.denominator == 1:
+        return str(q.numerator) if q >= 0 else "(~ %d)" % -q.numerator
+    s = "(/ %d %d)" % (abs(q.numerator), q.denominator)
+    return s if q >= 0 else "(~ %s)" % s
+
+
+def smt1_row(row):
+    """row: list of (coefficient, variable) -> an SMT-LIB 1 sum."""
+    parts = []
+    for c, v in row:
+        parts.append(v if c == 1 else "(* %s %s)" % (smt1_const(c), v))
+    return parts[0] if len(parts) == 1 else "(+ %s)" % " ".join(parts)
+
+
+def row_value(row, model):
+    return sum((c * model[v] for c, v in row), Fraction(0))
+
+
+class StressGenerator:
+    def __init__(self, seed, profile):
+        self.seed = seed
+        self.rng = r = random.Random("hylra-stress-%s-%d" % (profile, seed))
+        if profile == "stressmix":
+            profile = r.choice(STRESS_PROFILES)
+        self.profile = profile
+        self.planted = r.random() < 0.5
+        self.props = []
+        self.model = {}
+
+    def value(self, scale=6):
+        r = self.rng
+        if r.random() < 0.6:
+            return Fraction(r.randint(-scale, scale))
+        return Fraction(r.randint(-4 * scale, 4 * scale), r.randint(1, 7))
+
+    def declare(self, n, prefix="x"):
+        self.vars = ["%s%d" % (prefix, i) for i in range(n)]
+        for v in self.vars:
+            self.model[v] = self.value()
+
+    def bound_atom(self, row, ops=("<=", "<", ">=", ">", "=")):
+        """An atom on `row` whose constant sits on, just inside or just outside
+        the row's value under the model (or anywhere when not planted)."""
+        r = self.rng
+        op = r.choice(ops)
+        v = row_value(row, self.model)
+        k = v + r.choice([Fraction(0)] * 3 + [Fraction(1), Fraction(-1), Fraction(1, 2), Fraction(-1, 1000)])
+        if not self.planted and r.random() < 0.5:
+            k = Fraction(r.randint(-10, 10))
+        return "(%s %s %s)" % (op, smt1_row(row), smt1_const(k)), holds(op, v, k)
+
+    def clauses(self, atoms, nclauses, width=(1, 3)):
+        """Clauses over (text, truth under model) literals; planted: each
+        clause gets a literal true under the model."""
+        r = self.rng
+        out = []
+        for _ in range(nclauses):
+            w = r.randint(*width)
+            lits = []
+            for _ in range(w):
+                text, val = r.choice(atoms)
+                if r.random() < 0.5:
+                    text, val = "(not %s)" % text, not val
+                lits.append((text, val))
+            if self.planted and not any(v for _, v in lits):
+                i = r.randrange(len(lits))
+                t, v = lits[i]
+                lits[i] = (t[5:-1], True) if t.startswith("(not ") else ("(not %s)" % t, True)
+            out.append(lits[0][0] if len(lits) == 1 else "(or %s)" % " ".join(t for t, _ in lits))
+        return out
+
+    # -- the profiles
+
+    def backjump(self):
+        """Propositional structure (a random 3-CNF over many letters) guarding
+        a chain of difference atoms: the chain closes into a cycle that is
+        infeasible only when many guarded atoms are true at once, so the
+        theory conflict comes deep in the search and the solver backjumps
+        over long stretches of Boolean decisions."""
+        r = self.rng
+        n = r.randint(4, 9)
+        self.declare(n)
+        np_ = r.randint(8, 20)
+        self.props = ["p%d" % i for i in range(np_)]
+        pm = {p: r.random() < 0.5 for p in self.props}
+        atoms = []
+        for i in range(n):
+            a, b = self.vars[i], self.vars[(i + 1) % n]
+            atoms.append(self.bound_atom([(1, a), (-1, b)], ("<=", "<", ">=")))
+        for _ in range(r.randint(2, 8)):
+            a, b = r.sample(self.vars, 2)
+            atoms.append(self.bound_atom([(1, a), (-1, b)]))
+        for _ in range(r.randint(0, 4)):
+            vs = r.sample(self.vars, min(3, n))
+            atoms.append(self.bound_atom([(r.choice([1, 2, -1, 3]), v) for v in vs]))
+        letters = [(p, pm[p]) for p in self.props]
+        out = []
+        # each guard p -> atom (or a second guard), so the atoms become true only
+        # after many propositional decisions
+        for t, val in atoms:
+            p = r.choice(self.props)
+            lit_p = ("(not %s)" % p, not pm[p])
+            out += self.fix([lit_p, (t, val)])
+        out += self.clauses(letters, int(np_ * r.uniform(2.5, 4.3)), (3, 3))
+        # the guards must be mostly on: clauses of positive letters
+        out += self.clauses(letters + atoms, r.randint(n, 3 * n), (2, 4))
+        return out
+
+    def fix(self, lits):
+        """One clause from literals, made true under the model when planted."""
+        if self.planted and not any(v for _, v in lits):
+            t, _ = lits[-1]
+            lits[-1] = (t[5:-1], True) if t.startswith("(not ") else ("(not %s)" % t, True)
+        return [lits[0][0] if len(lits) == 1 else "(or %s)" % " ".join(t for t, _ in lits)]
+
+    def fewforms(self):
+        """Many atoms with different constants on the same two to four linear
+        forms: bounds that imply each other and a theory with many atoms on
+        one row."""
+        r = self.rng
+        self.declare(r.randint(2, 5))
+        forms = []
+        for _ in range(r.randint(2, 4)):
+            vs = r.sample(self.vars, r.randint(1, min(3, len(self.vars))))
+            forms.append([(Fraction(r.choice([1, -1, 2, -3, 5])), v) for v in vs])
+        atoms = []
+        for _ in range(r.randint(15, 50)):
+            f = r.choice(forms)
+            v = row_value(f, self.model)
+            op = r.choice(["<=", "<", ">=", ">", "="] if r.random() < 0.9 else ["="])
+            k = v + Fraction(r.randint(-8, 8), r.choice([1, 1, 2, 3]))
+            atoms.append(("(%s %s %s)" % (op, smt1_row(f), smt1_const(k)), holds(op, v, k)))
+        return self.clauses(atoms, r.randint(8, 40), (1, 3))
+
+    def equalities(self):
+        """Equalities: between variables, with offsets, equality chains of
+        three to five terms, and their negations (disequalities)."""
+        r = self.rng
+        self.declare(r.randint(3, 8))
+        if r.random() < 0.5:  # many equal values make equalities true under the model
+            for v in self.vars:
+                self.model[v] = Fraction(r.randint(-2, 2))
+        atoms = []
+        for _ in range(r.randint(10, 35)):
+            x = r.random()
+            if x < 0.4:
+                a, b = r.sample(self.vars, 2)
+                d = self.model[a] - self.model[b] if r.random() < 0.6 else Fraction(r.randint(-2, 2))
+                t = "(= %s (+ %s %s))" % (a, b, smt1_const(d)) if d else "(= %s %s)" % (a, b)
+                atoms.append((t, self.model[a] == self.model[b] + d))
+            elif x < 0.6:
+                vs = r.sample(self.vars, r.randint(3, min(5, len(self.vars))))
+                atoms.append(("(= %s)" % " ".join(vs), len({self.model[v] for v in vs}) == 1))
+            elif x < 0.7:
+                vs = r.sample(self.vars, r.randint(2, min(4, len(self.vars))))
+                atoms.append(("(distinct %s)" % " ".join(vs), len({self.model[v] for v in vs}) == len(vs)))
+            else:
+                vs = r.sample(self.vars, r.randint(2, min(3, len(self.vars))))
+                atoms.append(self.bound_atom([(Fraction(r.choice([1, -1, 2])), v) for v in vs],
+                                             ("=", "=", "<=", ">=")))
+        return self.clauses(atoms, r.randint(6, 30), (1, 3))
+
+    def difference(self):
+        """Difference logic: x - y <= c (and <, >=, bounds on single
+        variables), with cycles whose total weight decides sat or unsat."""
+        r = self.rng
+        self.declare(r.randint(3, 10))
+        for v in self.vars:
+            self.model[v] = Fraction(r.randint(-10, 10))
+        atoms = []
+        for _ in range(r.randint(10, 45)):
+            if r.random() < 0.85:
+                a, b = r.sample(self.vars, 2)
+                row = [(1, a), (-1, b)]
+            else:
+                row = [(1, r.choice(self.vars))]
+            atoms.append(self.bound_atom(row, ("<=", "<=", "<", ">=", ">")))
+        # a cycle through all variables with a small slack
+        cyc = list(self.vars)
+        r.shuffle(cyc)
+        for i in range(len(cyc)):
+            a, b = cyc[i], cyc[(i + 1) % len(cyc)]
+            atoms.append(self.bound_atom([(1, a), (-1, b)], ("<=", "<")))
+        return self.clauses(atoms, r.randint(8, 40), (1, 2)) + self.clauses(atoms[-len(cyc):], len(cyc), (1, 1))
+
+    def bigcoeff(self):
+        """Coefficients and constants of 20 to 40 digits, and rational ones
+        with such numerators and denominators."""
+        r = self.rng
+
+        def big():
+            x = Fraction(r.randint(10 ** 19, 10 ** 40)) * r.choice([1, -1])
+            if r.random() < 0.35:
+                x /= r.randint(2, 10 ** r.randint(1, 30))
+            return x
+
+        self.declare(r.randint(2, 5))
+        for v in self.vars:
+            if r.random() < 0.4:
+                self.model[v] = big()
+        atoms = []
+        for _ in range(r.randint(6, 25)):
+            vs = r.sample(self.vars, r.randint(1, min(4, len(self.vars))))
+            row = [(big() if r.random() < 0.7 else Fraction(r.randint(-5, 5) or 1), v) for v in vs]
+            atoms.append(self.bound_atom(row))
+        return self.clauses(atoms, r.randint(5, 25), (1, 3))
+
+    def degenerate(self):
+        """Near-parallel rows: the same form with coefficients scaled by
+        1 + 1/10^k, constants that differ in the last places, tiny and huge
+        magnitudes side by side -- rows where a floating-point simplex
+        misjudges feasibility or the pivot."""
+        r = self.rng
+        self.declare(r.randint(2, 5))
+        base = []
+        for _ in range(r.randint(1, 3)):
+            vs = r.sample(self.vars, r.randint(2, min(3, len(self.vars))))
+            base.append([(Fraction(r.choice([1, -1, 3, 7])), v) for v in vs])
+        atoms = []
+        for _ in range(r.randint(6, 24)):
+            b = r.choice(base)
+            k = r.randint(4, 12)
+            eps = Fraction(r.choice([1, -1]), 10 ** k)
+            row = [(c * (1 + eps) if r.random() < 0.6 else c, v) for c, v in b]
+            if r.random() < 0.2:
+                row.append((Fraction(1, 10 ** r.randint(6, 15)), r.choice(self.vars)))
+            v = row_value(row, self.model)
+            op = r.choice(["<=", "<", ">=", ">", "="])
+            k2 = v + r.choice([Fraction(0), Fraction(1, 10 ** r.randint(5, 14)), -Fraction(1, 10 ** r.randint(5, 14))])
+            if not self.planted and r.random() < 0.4:
+                k2 = Fraction(r.randint(-3, 3)) + Fraction(r.randint(-9, 9), 10 ** r.randint(6, 12))
+            atoms.append(("(%s %s %s)" % (op, smt1_row(row), smt1_const(k2)), holds(op, v, k2)))
+        return self.clauses(atoms, r.randint(5, 25), (1, 2))
+
+    def generate(self, status=None):
+        body = getattr(self, self.profile)()
+        attrs = [":source { generated by gen_smt1.py, seed %d, profile %s, %s }" % (
+            self.seed, self.profile, "planted" if self.planted else "random"),
+                 ":logic %s" % ("QF_RDL" if self.profile == "difference" else "QF_LRA")]
+        if status is not None:
+            attrs.append(":status %s" % status)
+        attrs += [":extrafuns ((%s Real))" % v for v in self.vars]
+        attrs += [":extrapreds ((%s))" % p for p in self.props]
+        attrs.append(":formula\n(and\n %s)" % "\n ".join(body))
+        return "(benchmark stress_%d\n%s\n)\n" % (self.seed, "\n".join(attrs))
+
+
+def holds(op, a, b):
+    return {"<": a < b, "<=": a <= b, ">": a > b, ">=": a >= b, "=": a == b}[op]
+
+
 def split(r, total, n):
     """Split `total` into n positive parts (total >= n assumed where possible)."""
     n = max(1, n)
@@ -718,6 +993,8 @@ def split_list(r, items, n):
 
 def generate(seed, profile="mixed", status=None):
     """The benchmark text for (seed, profile), with an optional :status."""
+    if profile in STRESS_PROFILES or profile == "stressmix":
+        return StressGenerator(seed, profile).generate(status)
     return Generator(seed, profile).generate(status)
 
 
