@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "support/internalError.h"
 
@@ -120,6 +121,11 @@ bool GLPKSimplex::check() {
   glp_init_smcp(&parameters);
   parameters.msg_lev = GLP_MSG_OFF;
   parameters.meth = GLP_DUALP;
+  // GLPK can cycle on rows whose coefficients differ by twenty orders of
+  // magnitude and more; it then runs until stopped. A healthy solve takes
+  // a few iterations per row and column, so a solve that needs far more is
+  // abandoned and answered "unknown": the exact check decides alone.
+  parameters.it_lim = iterationLimit();
   const int ret = glp_simplex(lp, &parameters);
   const int status = glp_get_status(lp);
   lastUsable = false;
@@ -140,6 +146,11 @@ bool GLPKSimplex::check() {
   if (ret == GLP_EBADB || ret == GLP_ESING || ret == GLP_ECOND || ret == GLP_EFAIL) glp_std_basis(lp);
   std::cout << "GLPK: unknown" << std::endl;
   return false;
+}
+
+int GLPKSimplex::iterationLimit() const {
+  const long limit = 20L * long(nrAllVariables) + 1000L;
+  return int(std::min<long>(limit, std::numeric_limits<int>::max()));
 }
 
 std::vector<variableType> GLPKSimplex::variableTypes() const {

@@ -74,6 +74,10 @@ public:
   int iterationCount() const;
 
 private:
+  // The most iterations one check() may take: 20 per column and row, and
+  // 1,000 more for small problems.
+  int iterationLimit() const;
+
   glp_prob* lp;              // owned GLPK problem object
   uint32_t nrAllVariables;   // columns + rows
   uint32_t nrTrueVariables;  // columns
