@@ -90,11 +90,12 @@ def slow_runs(times, peer_answered, factor, minimum):
             if name not in PEERS and t > minimum and t > factor * best]
 
 
-def run(cmd, timeout):
+def run(cmd, timeout, stdin=None):
     """Run cmd with a limit of `timeout` CPU seconds (and a generous wall-clock
     limit, for a process that sleeps).  Returns (exit status, or None when a
-    limit stopped it; stdout; stderr; CPU seconds).  CPU time, unlike wall time,
-    does not depend on how loaded the machine is."""
+    limit stopped it; stdout; stderr; CPU seconds).  CPU time, unlike wall
+    time, does not depend on how loaded the machine is.  `stdin`: a file to
+    read standard input from (default: none)."""
     cpu_limit = max(1, int(math.ceil(timeout)))
 
     def limit():
@@ -102,7 +103,9 @@ def run(cmd, timeout):
 
     for attempt in range(10):
         try:
-            p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit)
+            with open(stdin or os.devnull, "rb") as inp:
+                p = subprocess.Popen(cmd, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     preexec_fn=limit)
             break
         except OSError:
             # e.g. the executable is being relinked at this moment

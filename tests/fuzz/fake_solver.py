@@ -7,11 +7,20 @@ then "BAD ANSWER" on standard error when it contradicts the declared :status).
 With FAKE_SOLVER_STYLE=smt2 it answers like hylra-smt2 instead: one line,
 sat or unsat, and a contradicted :status reported on standard error with exit
 status 1; --engine=offline picks the offline engine.
+With FAKE_SOLVER_STYLE=script it reads an SMT-LIB 2 script on standard
+input, has z3 run it and prints z3's answers, cores and models the way
+hylra-smt2 does (a refused query after the wrong answer as "no model: the
+last check-sat did not answer sat").
 The faults, chosen by the comma-separated list in FAKE_SOLVER_FAULTS:
   distinct   the opposite verdict for every benchmark that uses `distinct`
   online-distinct  the same, in the online engine of the smt2 style only
   abort      SIGABRT on a benchmark that contains a quotient `(/`
   carry      every file after the first gets the previous file's verdict
+  online-model     (script style, online engine) every model with its first
+                   real value increased by one
+  online-core      (script style, online engine) every unsat core empty
+  slow       a second of busy work first (online-slow: the online engine only,
+             in the smt2 and script styles)
 """
 
 import os
@@ -19,6 +28,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -35,11 +45,59 @@ def z3_verdict(path):
     return out[0] if out else "unknown"
 
 
+def script_main(faults, online):
+    """The script style: z3 on standard input, its output reshaped."""
+    sys.path.insert(0, os.path.join(HERE, "..", "regress", "smt2"))
+    import smt2check
+    script = sys.stdin.read()
+    # the assumptions of each check-sat: z3 prints failed ones rewritten, the
+    # fake prints them all as written (a superset of the failed ones)
+    assumed = [list(c[1]) if c[0] == "check-sat-assuming" else []
+               for c in smt2check.parse(script) if c[0] in ("check-sat", "check-sat-assuming")]
+    out = subprocess.run(["z3", "-in"], input=script, stdout=subprocess.PIPE, text=True).stdout
+    last, marker, checks = None, None, 0
+    for e in smt2check.parse(out):
+        if isinstance(e, smt2check.Sym) and e in ("sat", "unsat", "unknown"):
+            last = str(e)
+            checks += 1
+            print(e)
+        elif isinstance(e, smt2check.Sym):  # an echoed marker
+            marker = str(e)
+            print('"%s"' % e)
+        elif e and e[0] == "error":
+            what = {"@@model": "model", "@@core": "unsat core"}.get(marker, "unsat assumptions")
+            print('(error "no %s: the last check-sat did not answer %s")' % (
+                what, "sat" if what == "model" else "unsat"))
+        elif marker == "@@model":
+            model = [d for d in e if d[2] == [] and d[3] in ("Real", "Bool") and not (
+                isinstance(d[4], list) and d[4][0] not in ("-", "/")) and not (
+                    isinstance(d[4], smt2check.Sym) and d[4] not in ("true", "false"))]
+            if online and "online-model" in faults:
+                for d in model:
+                    if d[3] == "Real":
+                        d[4] = smt2check.Fraction(smt2check.parse_value(d[4]) + 1)
+                        break
+            print("(\n%s\n)" % "\n".join(smt2check.emit(d) for d in model))
+        elif marker == "@@core":
+            # z3's core lists the failed assumptions too; the named assertions alone
+            core = [x for x in e if re.fullmatch(r"a[0-9]+", str(x))]
+            print("()" if online and "online-core" in faults else smt2check.emit(core))
+        else:
+            print(smt2check.emit(assumed[checks - 1]))
+    return 0
+
+
 def main(argv):
     faults = set(os.environ.get("FAKE_SOLVER_FAULTS", "").split(","))
     plain = os.environ.get("FAKE_SOLVER_STYLE") == "smt2"
     online = "--engine=offline" not in argv
     argv = [x for x in argv if not x.startswith("--engine=")]
+    if "slow" in faults or ("online-slow" in faults and online and os.environ.get("FAKE_SOLVER_STYLE")):
+        end = time.process_time() + 1.0
+        while time.process_time() < end:
+            pass
+    if os.environ.get("FAKE_SOLVER_STYLE") == "script":
+        return script_main(faults, online)
     previous = None
     contradicted = False
     for path in argv:

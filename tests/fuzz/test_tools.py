@@ -112,6 +112,78 @@ class RunnerTest(unittest.TestCase):
         self.assertEqual(set(reported.values()), {"batch-only"})
 
 
+    def test_slow_runs_are_listed_and_counted(self):
+        # hylra-smt2's online engine spends a second on every file, far more
+        # than z3 on a tiny benchmark: every seed is in slow.tsv, the offline
+        # engine never, and the record line carries the count.
+        record = os.path.join(tempfile.mkdtemp(prefix="hylra-tools-"), "campaign.tsv")
+        self.addCleanup(shutil.rmtree, os.path.dirname(record), True)
+        rc, reported, results = self.run_fake("online-slow", 70, 3, "--record", record, "--slow-factor", "5",
+                                               "--slow-min", "0.95", program="--smt2", style="smt2")
+        self.assertEqual((rc, reported), (0, {}))
+        with open(os.path.join(results, "slow.tsv")) as fh:
+            rows = [l.split("\t") for l in fh.read().splitlines()]
+        self.assertEqual(sorted((int(r[0]), r[2]) for r in rows), [(70, "online"), (71, "online"), (72, "online")])
+        self.assertTrue(all(float(r[3]) >= 1.0 for r in rows))
+        with open(record) as fh:
+            self.assertIn("; slow 3", fh.read())
+
+
+class ScriptRunnerTest(unittest.TestCase):
+    """scriptdiff.py against the fake in its script style (z3 underneath)."""
+
+    def run_fake(self, faults, start, count, *extra):
+        results = tempfile.mkdtemp(prefix="hylra-tools-")
+        self.addCleanup(shutil.rmtree, results, True)
+        env = dict(os.environ, FAKE_SOLVER_FAULTS=faults, FAKE_SOLVER_STYLE="script")
+        p = subprocess.run([sys.executable, os.path.join(HERE, "scriptdiff.py"), "--smt2", FAKE, "--start",
+                            str(start), "--count", str(count), "--results", results, "--timeout", "30"]
+                           + list(extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        self.assertIn(p.returncode, (0, 1), p.stdout + p.stderr)
+        reported = {}
+        summary = os.path.join(results, "summary.tsv")
+        if os.path.exists(summary):
+            with open(summary) as fh:
+                for line in fh.read().splitlines():
+                    outcome, seed = line.split("\t")[:2]
+                    reported[int(seed.split()[1])] = outcome
+        return p.returncode, reported, p.stdout, results
+
+    def test_right_answers_models_and_cores_pass(self):
+        rc, reported, out, _ = self.run_fake("", 1, 6, "--profile", "mix")
+        self.assertEqual((rc, reported), (0, {}), out)
+        self.assertRegex(out, r"models checked [1-9]")
+        self.assertRegex(out, r"cores checked [1-9]")
+
+    def test_a_wrong_model_of_one_engine_is_caught(self):
+        # one real value off by one: z3 and the exact evaluator reject most
+        # such models; the offline engine (right models) is never blamed
+        rc, reported, out, _ = self.run_fake("online-model", 1, 6)
+        self.assertEqual(rc, 1, out)
+        self.assertTrue(reported)
+        self.assertEqual(set(reported.values()), {"online-model"})
+
+    def test_a_core_that_is_not_unsat_is_caught(self):
+        rc, reported, out, _ = self.run_fake("online-core", 1, 6)
+        self.assertEqual(rc, 1, out)
+        self.assertEqual(set(reported.values()), {"online-core"})
+        self.assertTrue(reported)
+
+    def test_a_slow_engine_is_listed_and_recorded(self):
+        record = os.path.join(tempfile.mkdtemp(prefix="hylra-tools-"), "campaign.tsv")
+        self.addCleanup(shutil.rmtree, os.path.dirname(record), True)
+        rc, reported, out, results = self.run_fake("online-slow", 1, 2, "--slow-factor", "5", "--slow-min", "0.95",
+                                                  "--record", record)
+        self.assertEqual((rc, reported), (0, {}), out)
+        with open(os.path.join(results, "slow.tsv")) as fh:
+            self.assertEqual(sorted(l.split("\t")[2] for l in fh.read().splitlines()), ["online", "online"])
+        with open(record) as fh:
+            row = dict(zip(*[l.split("\t") for l in fh.read().splitlines()]))
+        self.assertEqual((row["programs"], row["profile"], row["instances"]),
+                         ("smt2-scripts:online,offline", "scripts-random", "2"))
+        self.assertIn("; slow 2;", row["outcomes"])
+
+
 class MinimiserTest(unittest.TestCase):
     def shrink(self, text, faults, program="--hylra", *extra, style=""):
         d = tempfile.mkdtemp(prefix="hylra-tools-")
