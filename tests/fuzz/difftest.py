@@ -303,6 +303,7 @@ class Runner:
                 self.converter = None
         os.makedirs(args.results, exist_ok=True)
         self.summary = os.path.join(args.results, "summary.tsv")
+        self.commit = current_commit()
 
     def keep(self, seed, outcome, text, smt2_path, log):
         base = os.path.join(self.a.results, "%s-seed%d" % (outcome, seed))
@@ -548,13 +549,8 @@ class Runner:
     def record(self, secs):
         """One line of the campaign record: what ran, on what, and the counts."""
         a = self.a
-        try:
-            commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, text=True).stdout.strip() or "-"
-        except OSError:
-            commit = "-"
         oracles = "+".join(k for k in ("z3", "cvc5") if getattr(self.oracles, k))
-        fields = [datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), commit,
+        fields = [datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), self.commit,
                   ",".join(s.name for s in self.subjects) or "-", oracles, a.profile,
                   "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
                   str(sum(self.counts.values())),
@@ -567,6 +563,22 @@ class Runner:
                 fh.write("date_utc\tcommit\tprograms\toracles\tprofile\tseeds\tinstances\texpected"
                          "\toutcomes\tcpu_seconds\twall_seconds\n")
             fh.write("\t".join(fields) + "\n")
+
+
+def current_commit():
+    """The checked-out commit, read when a run starts (the code it runs), with
+    "+" when the fuzzing tools have changes not yet committed."""
+    def git(*args):
+        try:
+            return subprocess.run(["git", "-C", HERE] + list(args), stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True).stdout.strip()
+        except OSError:
+            return ""
+    commit = git("rev-parse", "--short", "HEAD") or "-"
+    changed = git("status", "--porcelain", "--", HERE, os.path.join(HERE, "..", "regress", "smt2", "smt2check.py"))
+    if any(l.strip() and not l.endswith("campaign.tsv") for l in changed.splitlines()):
+        commit += "+"
+    return commit
 
 
 def stop_run(signum, frame):

@@ -32,8 +32,10 @@ different constants on 2-4 linear forms), equalities (equalities with
 offsets, equality chains, distinct), difference (x - y <= c and bounds),
 bigcoeff (coefficients and constants of 20-40 digits, also as fractions),
 degenerate (near-parallel rows with coefficients like 1000001/1000000 and
-constants that differ in the last places), stressmix (one of these, drawn
-from the seed).
+constants that differ in the last places), diamonds (a chain of guarded
+two-way choices closed into a cycle: theory conflicts only after a decision
+at every diamond, long explanations, deep backjumps), stressmix (one of
+these, drawn from the seed).
 
 Only the Python 3 standard library is used.
 """
@@ -709,7 +711,7 @@ class Generator:
 # the others are drawn freely and are often unsat.  They have a random stream
 # of their own, so the profiles above keep their output.
 
-STRESS_PROFILES = ["backjump", "fewforms", "equalities", "difference", "bigcoeff", "degenerate"]
+STRESS_PROFILES = ["backjump", "fewforms", "equalities", "difference", "bigcoeff", "degenerate", "diamonds"]
 PROFILE_CHOICES += STRESS_PROFILES + ["stressmix"]
 
 
@@ -822,6 +824,42 @@ class StressGenerator:
         out += self.clauses(letters, int(np_ * r.uniform(2.5, 4.3)), (3, 3))
         # the guards must be mostly on: clauses of positive letters
         out += self.clauses(letters + atoms, r.randint(n, 3 * n), (2, 4))
+        return out
+
+    def diamonds(self):
+        """A chain of diamonds: n steps x(i+1) - x(i) >= a(i) or >= b(i), each
+        choice guarded by a letter of a random 3-CNF, and a closing bound
+        x(n) - x(0) <= S.  The cycle is infeasible for every choice whose
+        bounds add up to more than S, so the search meets theory conflicts
+        only after a decision at every diamond, explains each with a long
+        cycle and backjumps over many levels; S is the cheapest choice's sum
+        (sat, one way out) or one less (unsat, 2^n ways in).  The planted
+        flag does not apply: the closing bound decides."""
+        r = self.rng
+        n = r.randint(5, 14)
+        self.vars = ["x%d" % i for i in range(n + 1)]
+        self.props = ["p%d" % i for i in range(n)] + ["q%d" % i for i in range(r.randint(0, 12))]
+        out = []
+        cheapest = 0
+        # the letters' values in the cheapest choice; the 3-CNF admits it
+        pm = {p: r.random() < 0.5 for p in self.props}
+        for i in range(n):
+            a, b = r.randint(1, 5), r.randint(1, 5)
+            cheapest += min(a, b)
+            pm["p%d" % i] = a <= b
+            d = "(+ x%d (* (~ 1) x%d))" % (i + 1, i)
+            out.append("(or (not p%d) (>= %s %d))" % (i, d, a))
+            out.append("(or p%d (>= %s %d))" % (i, d, b))
+        letters = self.props
+        for _ in range(int(len(letters) * r.uniform(1.5, 3.5))):
+            lits = [(r.choice(letters), r.random() < 0.5) for _ in range(3)]
+            if not any(pm[l] == pos for l, pos in lits):
+                lits[0] = (lits[0][0], not lits[0][1])
+            out.append("(or %s)" % " ".join(l if pos else "(not %s)" % l for l, pos in lits))
+        slack = r.choice([0, 0, 1, -1, Fraction(-1, 2)])
+        out.append("(<= (+ x%d (* (~ 1) x0)) %s)" % (n, smt1_const(cheapest + slack)))
+        r.shuffle(out)
+        self.planted = slack >= 0
         return out
 
     def fix(self, lits):

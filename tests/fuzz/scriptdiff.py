@@ -203,6 +203,7 @@ class Runner:
         self.stopped = False
         os.makedirs(a.results, exist_ok=True)
         self.work = tempfile.mkdtemp(prefix="hylra-scripts-")
+        self.commit = difftest.current_commit()
 
     def run_on(self, cmd, text, name, stdin=False):
         """cmd on `text`, as a file named on the command line or (stdin) on
@@ -439,13 +440,8 @@ class Runner:
 
     def record(self, secs):
         a = self.a
-        try:
-            commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, text=True).stdout.strip() or "-"
-        except OSError:
-            commit = "-"
         oracles = "+".join(k for k in ("z3", "cvc5") if getattr(self, k))
-        fields = [datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), commit,
+        fields = [datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), self.commit,
                   "smt2-scripts:" + ",".join(self.engines), oracles, "scripts-" + a.profile,
                   "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
                   str(self.done),
