@@ -34,8 +34,10 @@ bigcoeff (coefficients and constants of 20-40 digits, also as fractions),
 degenerate (near-parallel rows with coefficients like 1000001/1000000 and
 constants that differ in the last places), diamonds (a chain of guarded
 two-way choices closed into a cycle: theory conflicts only after a decision
-at every diamond, long explanations, deep backjumps), stressmix (one of
-these, drawn from the seed).
+at every diamond, long explanations, deep backjumps), wordedge
+(coefficients and constants at the limits of 32- and 64-bit words, dense
+rows: pivoting leaves the machine words midway), stressmix (one of these,
+drawn from the seed).
 
 Only the Python 3 standard library is used.
 """
@@ -711,7 +713,8 @@ class Generator:
 # the others are drawn freely and are often unsat.  They have a random stream
 # of their own, so the profiles above keep their output.
 
-STRESS_PROFILES = ["backjump", "fewforms", "equalities", "difference", "bigcoeff", "degenerate", "diamonds"]
+STRESS_PROFILES = ["backjump", "fewforms", "equalities", "difference", "bigcoeff", "degenerate", "diamonds",
+                   "wordedge"]
 PROFILE_CHOICES += STRESS_PROFILES + ["stressmix"]
 
 
@@ -861,6 +864,31 @@ class StressGenerator:
         r.shuffle(out)
         self.planted = slack >= 0
         return out
+
+    def wordedge(self):
+        """Coefficients and constants at the limits of 32- and 64-bit words
+        (2^31, 2^32, 2^62, 2^63, 2^64, give or take a little), dense rows
+        over few variables: the products and sums of pivoting leave the
+        machine words midway, where the exact arithmetic changes paths."""
+        r = self.rng
+
+        def edge():
+            x = r.choice([2 ** 31, 2 ** 32, 2 ** 62, 2 ** 63, 2 ** 64, 3 ** 39, 10 ** 18]) + r.randint(-3, 3)
+            x *= r.choice([1, -1])
+            if r.random() < 0.25:
+                return Fraction(x, r.choice([2 ** 31 - 1, 2 ** 32 + 1, 3, 2 ** 63 - 25]))
+            return Fraction(x)
+
+        self.declare(r.randint(2, 4))
+        for v in self.vars:
+            if r.random() < 0.3:
+                self.model[v] = edge() / r.choice([1, 7, 2 ** 31 + 11])
+        atoms = []
+        for _ in range(r.randint(6, 24)):
+            vs = r.sample(self.vars, r.randint(min(2, len(self.vars)), len(self.vars)))
+            row = [(edge() if r.random() < 0.6 else Fraction(r.choice([1, -1, 2, 3])), v) for v in vs]
+            atoms.append(self.bound_atom(row))
+        return self.clauses(atoms, r.randint(5, 25), (1, 3))
 
     def fix(self, lits):
         """One clause from literals, made true under the model when planted."""
