@@ -5,6 +5,8 @@
 #include <malloc.h>
 #include <pthread.h>
 
+#include <cstdlib>
+
 StackDepth::StackDepth(double share) : limit(0) {
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
@@ -32,9 +34,19 @@ void* runJob(void* argument) {
   return nullptr;
 }
 
+std::size_t stackBytes(std::size_t bytes) {
+  const char* text = std::getenv("HYLRA_STACK_MB");
+  if (!text) return bytes;
+  char* end = nullptr;
+  const unsigned long megabytes = std::strtoul(text, &end, 10);
+  if (end == text || *end || megabytes == 0 || megabytes > (std::size_t(1) << 20)) return bytes;
+  return std::size_t(megabytes) << 20;
+}
+
 }  // namespace
 
 int runWithLargeStack(const std::function<int()>& body, std::size_t bytes) {
+  bytes = stackBytes(bytes);
   Job job{&body, 0};
   // The calling thread only waits, so the worker may share the main malloc
   // arena; a thread arena of its own grows by many small mprotect calls.

@@ -22,5 +22,8 @@ private:
 
 // Runs `body` on a thread with a stack of `bytes` (reserved, committed as
 // used) and returns its result; runs it on the current stack if no such
-// thread can be created.
+// thread can be created. The environment variable HYLRA_STACK_MB, a whole
+// number of megabytes (at least 1), replaces `bytes`: valgrind spends seconds
+// on every gigabyte reserved for a thread's stack, so runs under it ask for
+// less.
 int runWithLargeStack(const std::function<int()>& body, std::size_t bytes = std::size_t(1) << 30);

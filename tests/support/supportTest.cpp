@@ -1,6 +1,7 @@
-// The helpers every subsystem shares: the hash step, the stage timer and
-// the internal-error exit.
+// The helpers every subsystem shares: the hash step, the stage timer, the
+// internal-error exit and the size of the large stack.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "support/hash.h"
 #include "support/internalError.h"
+#include "support/stackDepth.h"
 #include "support/stageTimer.h"
 
 namespace {
@@ -67,6 +69,39 @@ TEST(InternalErrorDeathTest, FlushesStandardOutputFirst) {
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "written before");
   std::remove(path.c_str());
+}
+
+// The size of the stack that runWithLargeStack gives its body.
+std::size_t stackSizeOfRun(std::size_t bytes) {
+  std::size_t size = 0;
+  runWithLargeStack(
+      [&size]() -> int {
+        pthread_attr_t attributes;
+        void* lowest = nullptr;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+          pthread_attr_getstack(&attributes, &lowest, &size);
+          pthread_attr_destroy(&attributes);
+        }
+        return 0;
+      },
+      bytes);
+  return size;
+}
+
+TEST(RunWithLargeStack, EnvironmentReplacesTheSizeOnlyWhenItIsAWholeNumberOfMegabytes) {
+  const std::size_t mb = std::size_t(1) << 20;
+  const struct {
+    const char* value;  // nullptr: unset
+    std::size_t expected;
+  } cases[] = {{nullptr, 64 * mb}, {"32", 32 * mb}, {"48x", 64 * mb}, {"", 64 * mb}, {"0", 64 * mb}, {"-5", 64 * mb}};
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("HYLRA_STACK_MB", c.value, 1);
+    else
+      unsetenv("HYLRA_STACK_MB");
+    EXPECT_EQ(stackSizeOfRun(64 * mb), c.expected) << (c.value ? c.value : "unset");
+  }
+  unsetenv("HYLRA_STACK_MB");
 }
 
 }  // namespace
