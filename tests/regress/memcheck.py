@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
-"""Runs hylra under valgrind memcheck over the regression benchmarks and,
-optionally, the quick part of the real benchmark collection. A run passes when
-memcheck reports no error and no definite or possible leak, hylra ends with
-the expected exit status (1 for the refused inputs, 0 otherwise), and a
-benchmark with a declared sat or unsat status gets that verdict.
+"""Runs hylra and hylra-smt2 under valgrind memcheck (or, with --direct, as
+they are: for a sanitizer build) over their regression cases and, optionally,
+the quick part of the two benchmark collections. A run passes when memcheck
+(or the sanitizers) report no error and no definite or possible leak, the
+program ends with the expected exit status, and every answer that is known
+(declared status, expected output, the peers' answers) is given.
 
-  memcheck.py HYLRA SUPPRESSIONS REGRESS_DIR [--corpus BENCHMARKS] [--quick SECONDS]
+  memcheck.py SUPPRESSIONS REGRESS_DIR [--hylra HYLRA] [--smt2 HYLRA_SMT2]
+              [--corpus BENCHMARKS] [--corpus-smt2 BENCHMARKS_SMT2] [--quick SECONDS] [--direct]
 
-REGRESS_DIR holds cases/, refused/ and mismatch/. With --corpus, every
-accepted benchmark that hylra solves natively within --quick processor seconds
-runs under memcheck too, --batch files per process.
+REGRESS_DIR holds cases/, refused/, mismatch/ and engines/ (SMT-LIB 1, run
+through hylra and through both engines of hylra-smt2) and smt2/cases/ (the
+scripted cases of hylra-smt2). --corpus adds every accepted benchmark of the
+SMT-LIB 1 collection that hylra solves natively within --quick processor
+seconds, --corpus-smt2 every file of the SMT-LIB 2 collection (except those of
+smt2/known_slow.txt) that hylra-smt2 answers natively within --quick seconds,
+--batch files per process.
 Exit status: 0 when every run passed, 1 otherwise, 77 when valgrind is
 missing (ctest's skip code).
 """
 import argparse
+import csv
 import glob
 import os
 import re
@@ -24,10 +31,25 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "smt2"))
 from run_regress import declared_status, known_answers  # noqa: E402
+from run_smt2 import ANSWERS, allowed_exits, case_settings, expected_answers, read_known  # noqa: E402
 
 VERDICT = re.compile(r"^VERDICT: (sat|unsat)$", re.M)
+SANITIZER_REPORT = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:")
+ENGINES = ["--engine=online", "--engine=offline"]
+
+
+class Run:
+    """One process: program, arguments, optional standard input and working
+    directory, the exit statuses it may end with, and a check of its standard
+    output returning a list of problems."""
+
+    def __init__(self, label, argv, exits, check, stdin=None, cwd=None):
+        self.label, self.argv, self.exits, self.check = label, argv, exits, check
+        self.stdin, self.cwd = stdin, cwd
 
 
 def cpu_limited(seconds):
@@ -36,80 +58,203 @@ def cpu_limited(seconds):
     return limit
 
 
-def memcheck(hylra, suppressions, files, expected_exit, verdicts, cpu_limit=600):
-    """Problems of one memcheck run of hylra over files; verdicts lists the
-    expected verdict per file (None: not checked)."""
+def execute(run, suppressions, direct, cpu_limit=600):
+    """Problems of one run, under memcheck or (direct) as it is."""
     with tempfile.NamedTemporaryFile(mode="r", suffix=".log") as log:
-        cmd = ["valgrind", "--tool=memcheck", "--leak-check=full", "--errors-for-leak-kinds=definite,possible",
-               "--error-exitcode=99", f"--suppressions={suppressions}", f"--log-file={log.name}", hylra] + files
-        p = subprocess.run(cmd, capture_output=True, text=True, errors="replace", preexec_fn=cpu_limited(cpu_limit))
+        cmd = run.argv if direct else [
+            "valgrind", "--tool=memcheck", "--leak-check=full", "--errors-for-leak-kinds=definite,possible",
+            "--error-exitcode=99", f"--suppressions={suppressions}", f"--log-file={log.name}"] + run.argv
+        env = dict(os.environ)
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+        if not direct:
+            # memcheck spends seconds on each gigabyte of reserved stack, and
+            # no input here nests deeply.
+            env["HYLRA_STACK_MB"] = "64"
+        p = subprocess.run(cmd, input=run.stdin, capture_output=True, text=True, errors="replace", cwd=run.cwd,
+                           env=env, preexec_fn=cpu_limited(cpu_limit))
         report = log.read()
     problems = []
-    if p.returncode == 99 or not re.search(r"ERROR SUMMARY: 0 errors", report):
+    if direct:
+        if SANITIZER_REPORT.search(p.stderr):
+            problems.append("sanitizer: " + " | ".join(p.stderr.strip().splitlines()[:4]))
+    elif p.returncode == 99 or not re.search(r"ERROR SUMMARY: 0 errors", report):
         summary = re.findall(r"==\d+== (?:Invalid|Conditional|Use of|Mismatched|\d[\d,]* bytes in).*", report)
         problems.append("memcheck: " + ("; ".join(summary[:3]) or report[-300:]))
-    elif p.returncode != expected_exit:
-        problems.append(f"exit status {p.returncode}, expected {expected_exit}")
-    got = VERDICT.findall(p.stdout)
-    for i, want in enumerate(verdicts):
-        if want is not None and (i >= len(got) or got[i] != want):
-            problems.append(f"file {i + 1}: verdict {got[i] if i < len(got) else None}, expected {want}")
-    return problems
+    if not problems and p.returncode not in run.exits:
+        problems.append(f"exit status {p.returncode}, expected {sorted(run.exits)}: {p.stderr.strip()[:200]}")
+    return problems + run.check(p.stdout)
 
 
-def quick_corpus(hylra, benchmarks, seconds):
-    """(path, expected verdict) of the accepted benchmarks hylra solves natively
-    within `seconds` of processor time."""
+def answers_check(pattern, expected):
+    """A check that the answers matched by `pattern` in standard output come in
+    the expected order (None: any answer)."""
+    def check(stdout):
+        got = pattern.findall(stdout)
+        if len(got) != len(expected):
+            return [f"{len(got)} answers, expected {len(expected)}"]
+        return [f"answer {i + 1}: {g}, expected {w}" for i, (g, w) in enumerate(zip(got, expected))
+                if w is not None and g != w]
+    return check
+
+
+def declared(files):
+    return [s if s != "unknown" else None for s in map(declared_status, files)]
+
+
+def hylra_runs(hylra, regress_dir):
+    # Files that end normally share a process: memcheck needs a second or two
+    # to start a program, whatever the input.
+    cases = sorted(glob.glob(os.path.join(regress_dir, "cases", "*.smt")))
+    mismatch = sorted(glob.glob(os.path.join(regress_dir, "mismatch", "*.smt")))
+    runs = [Run("hylra cases", [hylra] + cases, {0}, answers_check(VERDICT, declared(cases))),
+            Run("hylra mismatch", [hylra] + mismatch, {0}, answers_check(VERDICT, [None] * len(mismatch)))]
+    for f in sorted(glob.glob(os.path.join(regress_dir, "refused", "*.smt"))):
+        runs.append(Run("hylra " + os.path.basename(f), [hylra, f], {1}, answers_check(VERDICT, [])))
+    return runs
+
+
+SMT2_ANSWER = re.compile(r"^(sat|unsat|unknown)$", re.M)
+
+
+def smt2_runs(smt2, regress_dir):
+    runs = []
+    # Scripted cases: those that run from a file with the default options and
+    # end normally share one process (each file has its own interpreter);
+    # the others run alone as their header says.
+    case_dir = os.path.join(regress_dir, "smt2", "cases")
+    plain, expected = [], ""
+    for case in sorted(glob.glob(os.path.join(case_dir, "*.smt2"))):
+        with open(case, encoding="utf-8") as f:
+            text = f.read()
+        with open(case[:-len(".smt2")] + ".out", encoding="utf-8") as f:
+            out = f.read()
+        args, use_stdin, exit_expected, _ = case_settings(text)
+        name = os.path.basename(case)
+
+        def same(stdout, out=out):
+            return [] if stdout == out else [f"standard output differs from the expected {out[:80]!r}..."]
+        if not args and not use_stdin and exit_expected == 0:
+            plain.append(name)
+            expected += out
+        else:
+            runs.append(Run("hylra-smt2 case " + name, [smt2] + args + ([] if use_stdin else [name]),
+                            {exit_expected}, same, stdin=text if use_stdin else None, cwd=case_dir))
+    runs.insert(0, Run("hylra-smt2 cases", [smt2] + plain, {0},
+                       lambda stdout: [] if stdout == expected else ["standard output differs from the .out files"],
+                       cwd=case_dir))
+    # SMT-LIB 1 benchmarks through both engines.
+    smt1 = sorted(glob.glob(os.path.join(regress_dir, "cases", "*.smt")) +
+                  glob.glob(os.path.join(regress_dir, "engines", "*.smt")))
+    mismatch = sorted(glob.glob(os.path.join(regress_dir, "mismatch", "*.smt")))
+    for engine in ENGINES:
+        runs.append(Run(f"hylra-smt2 {engine} SMT-LIB 1 cases", [smt2, engine] + smt1, {0},
+                        answers_check(SMT2_ANSWER, declared(smt1))))
+        runs.append(Run(f"hylra-smt2 {engine} mismatch", [smt2, engine] + mismatch, {3},
+                        answers_check(SMT2_ANSWER, [None] * len(mismatch))))
+    # A refused benchmark ends the run; refusal comes before the engine, so
+    # the files take turns with the engines.
+    for i, f in enumerate(sorted(glob.glob(os.path.join(regress_dir, "refused", "*.smt")))):
+        engine = ENGINES[i % 2]
+        runs.append(Run(f"hylra-smt2 {engine} {os.path.basename(f)}", [smt2, engine, f], {1},
+                        answers_check(SMT2_ANSWER, [])))
+    return runs
+
+
+def native_cpu(argv, seconds):
+    """(completed process, processor seconds) of one native run."""
+    start = resource.getrusage(resource.RUSAGE_CHILDREN)
+    p = subprocess.run(argv, capture_output=True, text=True, errors="replace",
+                       preexec_fn=cpu_limited(max(1, int(seconds) + 1)))
+    end = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return p, (end.ru_utime - start.ru_utime) + (end.ru_stime - start.ru_stime)
+
+
+def batched(items, size):
+    return [items[i:i + size] for i in range(0, len(items), size)]
+
+
+def hylra_corpus_runs(hylra, benchmarks, seconds, batch):
+    """The accepted benchmarks hylra solves natively within `seconds`."""
     quick = []
     for relative, want in known_answers(benchmarks):
         path = os.path.join(benchmarks, relative)
-        start = resource.getrusage(resource.RUSAGE_CHILDREN).ru_utime
-        p = subprocess.run([hylra, path], capture_output=True, text=True, errors="replace",
-                           preexec_fn=cpu_limited(max(1, int(seconds) + 1)))
-        used = resource.getrusage(resource.RUSAGE_CHILDREN).ru_utime - start
+        p, used = native_cpu([hylra, path], seconds)
         if p.returncode == 0 and used <= seconds:
             quick.append((path, want))
-    return quick
+    print(f"memcheck: {len(quick)} quick benchmarks of the SMT-LIB 1 collection")
+    return [Run("hylra corpus " + ", ".join(os.path.relpath(p, benchmarks) for p, _ in b), [hylra] + [p for p, _ in b],
+                {0}, answers_check(VERDICT, [w for _, w in b])) for b in batched(quick, batch)]
+
+
+def smt2_corpus_runs(smt2, benchmarks, known_path, seconds, batch):
+    """The files of the SMT-LIB 2 collection hylra-smt2 answers natively within
+    `seconds`; those ending with status 0 share processes, the others (an
+    error or a contradicted status, where the peers agree) run alone."""
+    known = read_known(known_path)
+    with open(os.path.join(benchmarks, "MANIFEST.tsv"), encoding="utf-8") as f:
+        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["path"] not in known]
+    normal, alone = [], []
+    for row in rows:
+        path = os.path.join(benchmarks, row["path"])
+        expected = expected_answers(row)
+        p, used = native_cpu([smt2, path], seconds)
+        if used <= seconds and p.returncode in allowed_exits(row, expected):
+            (normal if p.returncode == 0 else alone).append((row["path"], expected, {p.returncode}))
+    print(f"memcheck: {len(normal) + len(alone)} quick files of the SMT-LIB 2 collection")
+    runs = []
+    for b in batched(normal, batch) + [[x] for x in alone]:
+        runs.append(Run("hylra-smt2 corpus " + ", ".join(p for p, _, _ in b),
+                        [smt2] + [os.path.join(benchmarks, p) for p, _, _ in b], b[0][2] if len(b) == 1 else {0},
+                        answers_check(SMT2_ANSWER, [e for _, expected, _ in b for e in expected])))
+    return runs
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("hylra")
     ap.add_argument("suppressions")
     ap.add_argument("regress_dir")
-    ap.add_argument("--corpus", help="benchmark collection (with MANIFEST.tsv)")
-    ap.add_argument("--quick", type=float, default=0.2, help="native processor seconds that make a benchmark quick")
-    ap.add_argument("--batch", type=int, default=10, help="corpus files per memcheck run")
+    ap.add_argument("--hylra", help="the SMT-LIB 1 program")
+    ap.add_argument("--smt2", help="the SMT-LIB 2 program")
+    ap.add_argument("--corpus", help="SMT-LIB 1 collection (with MANIFEST.tsv), run through --hylra")
+    ap.add_argument("--corpus-smt2", help="SMT-LIB 2 collection (with MANIFEST.tsv), run through --smt2")
+    ap.add_argument("--quick", type=float, default=0.2, help="native processor seconds that make a file quick")
+    ap.add_argument("--batch", type=int, default=10, help="collection files per process")
+    ap.add_argument("--direct", action="store_true",
+                    help="run the programs without valgrind (a sanitizer build reports on its own)")
+    ap.add_argument("--collections-only", action="store_true", help="leave out the regression cases")
+    ap.add_argument("--verbose", action="store_true", help="a line for every run, with its wall-clock time")
     a = ap.parse_args()
-    if shutil.which("valgrind") is None:
+    # Some runs change directory.
+    a.hylra, a.smt2, a.suppressions = [os.path.abspath(x) if x else None for x in (a.hylra, a.smt2, a.suppressions)]
+    if not a.direct and shutil.which("valgrind") is None:
         print("memcheck: valgrind is not installed; skipped")
         return 77
 
-    # Files that end normally share a process: memcheck needs seconds to start
-    # hylra (it shadows the whole reserved stack), whatever the input.
-    runs = []  # (label, files, expected exit status, expected verdicts)
-    cases = sorted(glob.glob(os.path.join(a.regress_dir, "cases", "*.smt")))
-    runs.append(("cases", cases, 0, [s if s != "unknown" else None for s in map(declared_status, cases)]))
-    mismatch = sorted(glob.glob(os.path.join(a.regress_dir, "mismatch", "*.smt")))
-    runs.append(("mismatch", mismatch, 0, [None] * len(mismatch)))
-    for f in sorted(glob.glob(os.path.join(a.regress_dir, "refused", "*.smt"))):
-        runs.append((os.path.basename(f), [f], 1, []))
-    if a.corpus:
-        quick = quick_corpus(a.hylra, a.corpus, a.quick)
-        print(f"memcheck: {len(quick)} quick benchmarks of the collection")
-        for i in range(0, len(quick), a.batch):
-            batch = quick[i:i + a.batch]
-            label = "corpus " + ", ".join(os.path.relpath(p, a.corpus) for p, _ in batch)
-            runs.append((label, [p for p, _ in batch], 0, [w for _, w in batch]))
+    runs = []
+    if a.hylra:
+        if not a.collections_only:
+            runs += hylra_runs(a.hylra, a.regress_dir)
+        if a.corpus:
+            runs += hylra_corpus_runs(a.hylra, a.corpus, a.quick, a.batch)
+    if a.smt2:
+        if not a.collections_only:
+            runs += smt2_runs(a.smt2, a.regress_dir)
+        if a.corpus_smt2:
+            runs += smt2_corpus_runs(a.smt2, a.corpus_smt2, os.path.join(a.regress_dir, "smt2", "known_slow.txt"),
+                                     a.quick, a.batch)
 
     failures = 0
     start = time.time()
-    for label, files, exit_status, verdicts in runs:
-        problems = memcheck(a.hylra, a.suppressions, files, exit_status, verdicts)
+    for run in runs:
+        began = time.time()
+        problems = execute(run, a.suppressions, a.direct)
         if problems:
             failures += 1
-            print(f"FAIL {label}: {'; '.join(problems)}", flush=True)
-    print(f"memcheck: {len(runs)} runs, {failures} failed, {time.time() - start:.0f} s")
+            print(f"FAIL {run.label}: {'; '.join(problems)}", flush=True)
+        elif a.verbose:
+            print(f"ok   {run.label} ({time.time() - began:.0f} s)", flush=True)
+    tool = "sanitizer build" if a.direct else "memcheck"
+    print(f"{tool}: {len(runs)} runs, {failures} failed, {time.time() - start:.0f} s")
     return 1 if failures else 0
 
 

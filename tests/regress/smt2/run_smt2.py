@@ -32,23 +32,30 @@ import smt2check  # noqa: E402
 ANSWERS = ("sat", "unsat", "unknown")
 
 
+def case_settings(text):
+    """(options, read from standard input, expected exit status, text expected
+    on standard error or None) from the comment lines at the top of a case."""
+    args, use_stdin, exit_expected, stderr_expected = [], False, 0, None
+    for line in text.splitlines():
+        if not line.startswith(";"):
+            break
+        if line.startswith("; ARGS:"):
+            args = line[len("; ARGS:"):].split()
+        elif line.strip() == "; STDIN":
+            use_stdin = True
+        elif line.startswith("; EXIT:"):
+            exit_expected = int(line[len("; EXIT:"):])
+        elif line.startswith("; STDERR:"):
+            stderr_expected = line[len("; STDERR:"):].strip()
+    return args, use_stdin, exit_expected, stderr_expected
+
+
 def run_cases(exe, cases):
     failures = 0
     for case in cases:
         with open(case, encoding="utf-8") as f:
             text = f.read()
-        args, use_stdin, exit_expected, stderr_expected = [], False, 0, None
-        for line in text.splitlines():
-            if not line.startswith(";"):
-                break
-            if line.startswith("; ARGS:"):
-                args = line[len("; ARGS:"):].split()
-            elif line.strip() == "; STDIN":
-                use_stdin = True
-            elif line.startswith("; EXIT:"):
-                exit_expected = int(line[len("; EXIT:"):])
-            elif line.startswith("; STDERR:"):
-                stderr_expected = line[len("; STDERR:"):].strip()
+        args, use_stdin, exit_expected, stderr_expected = case_settings(text)
         expected_path = case[:-len(".smt2")] + ".out"
         with open(expected_path, encoding="utf-8") as f:
             expected = f.read()
@@ -90,6 +97,28 @@ def expected_answers(row):
         else:
             result.append(None)
     return result
+
+
+def allowed_exits(row, expected):
+    """The exit statuses a run of the collection file of MANIFEST row `row` may
+    end with, given its expected answers: 0, 3 when a declared status is
+    contradicted by the peers too, 1 when the peers also report an error."""
+    declared = row["declared_status"].split(",")
+    wrong_status = any(d in ("sat", "unsat") and e is not None and d != e for d, e in zip(declared, expected))
+    peer_errors = int(row["z3_error_lines"] or 0) + int(row["cvc5_error_lines"] or 0) > 0
+    return {0} | ({3} if wrong_status else set()) | ({1} if peer_errors else set())
+
+
+def read_known(known_path):
+    """Path -> reason of the files listed in KNOWN."""
+    known = {}
+    with open(known_path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("#"):
+                path, _, reason = line.partition(" ")
+                known[path] = reason
+    return known
 
 
 def model_script(commands):
@@ -161,13 +190,7 @@ def z3_confirms(path, commands, model):
 
 
 def run_collection(exe, bench, known_path, seconds, z3_sample):
-    known = {}
-    with open(known_path, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if line and not line.startswith("#"):
-                path, _, reason = line.partition(" ")
-                known[path] = reason
+    known = read_known(known_path)
     with open(os.path.join(bench, "MANIFEST.tsv"), encoding="utf-8") as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
     failures, checked_models, sample = [], 0, []
@@ -191,12 +214,7 @@ def run_collection(exe, bench, known_path, seconds, z3_sample):
         total_time += elapsed
         got = [line for line in r.stdout.splitlines() if line in ANSWERS]
         problems = []
-        declared = row["declared_status"].split(",")
-        wrong_status = any(d in ("sat", "unsat") and e is not None and d != e for d, e in zip(declared, expected))
-        peer_errors = int(row["z3_error_lines"] or 0) + int(row["cvc5_error_lines"] or 0) > 0
-        # Exit 3 reports a declared status that the peers contradict too; exit 1
-        # an error in the script where the peers also report one.
-        allowed_exit = {0} | ({3} if wrong_status else set()) | ({1} if peer_errors else set())
+        allowed_exit = allowed_exits(row, expected)
         if r.returncode not in allowed_exit:
             problems.append(f"exit status {r.returncode}: {(r.stdout.strip().splitlines() or [''])[-1][:200]} {r.stderr.strip()[:200]}")
         if len(got) != len(expected):
