@@ -90,6 +90,39 @@ def slow_runs(times, peer_answered, factor, minimum):
             if name not in PEERS and t > minimum and t > factor * best]
 
 
+RECORD_HEADER = ("date_utc\tcommit\tprograms\toracles\tprofile\tseeds\tinstances\texpected"
+                 "\toutcomes\tcpu_seconds\twall_seconds\n")
+
+
+def append_record(path, fields):
+    """Appends one line to the campaign record at path (with the header when
+    the file is new); fields from the date and commit to the wall time."""
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M")
+    new = not os.path.exists(path)
+    with open(path, "a") as fh:
+        if new:
+            fh.write(RECORD_HEADER)
+        fh.write("\t".join([now] + fields) + "\n")
+
+
+def keep_slow(results, seed, profile, name, t, best, text, suffix):
+    """Keeps the input of a slow run beside slow.tsv, adds its line and says so."""
+    with open(os.path.join(results, "slow-%s-seed%d%s" % (name, seed, suffix)), "w", newline="") as fh:
+        fh.write(text)
+    with open(os.path.join(results, "slow.tsv"), "a") as fh:
+        fh.write("%d\t%s\t%s\t%.2f\t%.3f\n" % (seed, profile, name, t, best))
+    print("SLOW seed %d: %s %.2fs, best oracle %.3fs" % (seed, name, t, best), flush=True)
+
+
+def print_slow(a, slow, kept):
+    """The end-of-run list of slow runs; `kept` when inputs were kept."""
+    print("slow instances (over %gx the best oracle and %gs): %d" % (a.slow_factor, a.slow_min, len(slow)))
+    for seed, name, t, best in slow:
+        print("  seed %d\t%s\t%.2fs\tbest oracle %.3fs" % (seed, name, t, best))
+    if kept:
+        print("results kept in %s (summary.tsv, slow.tsv)" % a.results)
+
+
 def run(cmd, timeout, stdin=None):
     """Run cmd with a limit of `timeout` CPU seconds (and a generous wall-clock
     limit, for a process that sleeps).  Returns (exit status, or None when a
@@ -450,12 +483,7 @@ class Runner:
         for name, t, best in slow_runs(case["times"], case.get("peer_answered", {}), self.a.slow_factor,
                                        self.a.slow_min):
             self.slow.append((seed, name, t, best))
-            base = os.path.join(self.a.results, "slow-%s-seed%d" % (name, seed))
-            with open(base + ".smt", "w", newline="") as fh:
-                fh.write(case["text"])
-            with open(os.path.join(self.a.results, "slow.tsv"), "a") as fh:
-                fh.write("%d\t%s\t%s\t%.2f\t%.3f\n" % (seed, self.a.profile, name, t, best))
-            print("SLOW seed %d: %s %.2fs, best oracle %.3fs" % (seed, name, t, best), flush=True)
+            keep_slow(self.a.results, seed, self.a.profile, name, t, best, case["text"], ".smt")
         if outcome not in ("ok", "oracles-agree") or self.a.keep_all:
             path = self.keep(seed, outcome, case["text"], case["smt2"], case["log"])
             if outcome not in ("ok", "oracles-agree"):
@@ -539,30 +567,19 @@ class Runner:
             print("%s: %s" % (name, ", ".join("%s %d" % kv for kv in sorted(counts.items()))))
         if self.times:
             print("total CPU seconds: " + ", ".join("%s %.2f" % kv for kv in sorted(self.times.items())))
-        print("slow instances (over %gx the best oracle and %gs): %d" % (a.slow_factor, a.slow_min, len(self.slow)))
-        for seed, name, t, best in self.slow:
-            print("  seed %d\t%s\t%.2fs\tbest oracle %.3fs" % (seed, name, t, best))
-        if self.problems or self.slow:
-            print("results kept in %s (summary.tsv, slow.tsv)" % a.results)
-
+        print_slow(a, self.slow, self.problems or self.slow)
 
     def record(self, secs):
         """One line of the campaign record: what ran, on what, and the counts."""
         a = self.a
         oracles = "+".join(k for k in ("z3", "cvc5") if getattr(self.oracles, k))
-        fields = [datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), self.commit,
-                  ",".join(s.name for s in self.subjects) or "-", oracles, a.profile,
-                  "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
-                  str(sum(self.counts.values())),
-                  "sat %d unsat %d" % (self.expected["sat"], self.expected["unsat"]),
-                  ", ".join("%s %d" % kv for kv in sorted(self.counts.items())) + "; slow %d" % len(self.slow),
-                  ", ".join("%s %.1f" % kv for kv in sorted(self.times.items())), "%.0f" % secs]
-        new = not os.path.exists(a.record)
-        with open(a.record, "a") as fh:
-            if new:
-                fh.write("date_utc\tcommit\tprograms\toracles\tprofile\tseeds\tinstances\texpected"
-                         "\toutcomes\tcpu_seconds\twall_seconds\n")
-            fh.write("\t".join(fields) + "\n")
+        append_record(a.record, [
+            self.commit, ",".join(s.name for s in self.subjects) or "-", oracles, a.profile,
+            "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
+            str(sum(self.counts.values())),
+            "sat %d unsat %d" % (self.expected["sat"], self.expected["unsat"]),
+            ", ".join("%s %d" % kv for kv in sorted(self.counts.items())) + "; slow %d" % len(self.slow),
+            ", ".join("%s %.1f" % kv for kv in sorted(self.times.items())), "%.0f" % secs])
 
 
 def current_commit():

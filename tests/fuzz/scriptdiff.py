@@ -39,7 +39,6 @@ Exit status: 0 when everything agreed, 1 when something did not, 77 with
 """
 import argparse
 import collections
-import datetime
 import os
 import random
 import re
@@ -237,11 +236,11 @@ class Runner:
         got = answers(out)
         return got + ["none"] * (len(queries) - len(got))
 
-    def check_engine(self, engine, script, steps_info, oracle_answers, seed, log):
-        """(outcome, answers) for one engine on the script."""
+    def check_engine(self, engine, script, steps_info, oracle_answers, seed, log, times):
+        """(outcome, answers) for one engine on the script; its CPU time goes into times."""
         cmd = [self.a.smt2] + ([] if engine == "online" else ["--engine=%s" % engine])
         rc, out, err, dt = self.run_on(cmd, with_queries(script), "e%s-%d.smt2" % (engine, seed), stdin=True)
-        self.case_times[engine] = dt
+        times[engine] = dt
         log.append("== %s (%.3fs CPU) exit %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
             engine, dt, rc, out[-20000:], err[-5000:]))
         if rc is None:
@@ -309,7 +308,7 @@ class Runner:
     def one(self, seed):
         a = self.a
         script = generate(seed, a.profile)
-        self.case_times = {}
+        times = {}
         log = []
         steps = StepRecorder(script)
         checks = steps.checks
@@ -320,7 +319,7 @@ class Runner:
             if getattr(self, name):
                 ans, dt, text = self.oracle(name, script, seed)
                 oracles[name] = ans
-                self.case_times[name] = dt
+                times[name] = dt
                 log.append("== %s (%.3fs): %s\n" % (name, dt, text[-3000:]))
         expected = []
         outcome = None
@@ -333,7 +332,7 @@ class Runner:
             expected.append(said.pop() if len(said) == 1 else None)
         if outcome is None:
             for e in self.engines:
-                results[e] = self.check_engine(e, script, info, expected, seed, log)
+                results[e] = self.check_engine(e, script, info, expected, seed, log, times)
             outcome = "ok"
             for e in self.engines:
                 if results[e][0] != "ok":
@@ -344,9 +343,9 @@ class Runner:
                 if len(self.engines) == 2 and results[self.engines[0]][1] != results[self.engines[1]][1]:
                     outcome = "engines-differ"
         peer_ok = {k: isinstance(v, list) for k, v in oracles.items()}
-        slow = difftest.slow_runs(self.case_times, peer_ok, a.slow_factor, a.slow_min)
+        slow = difftest.slow_runs(times, peer_ok, a.slow_factor, a.slow_min)
         return {"seed": seed, "script": script, "outcome": outcome, "results": results, "log": "".join(log),
-                "expected": expected, "times": dict(self.case_times), "slow": slow}
+                "expected": expected, "times": times, "slow": slow}
 
     def finish(self, c):
         a = self.a
@@ -360,11 +359,7 @@ class Runner:
             self.times[k] += v
         for name, t, best in c["slow"]:
             self.slow.append((seed, name, t, best))
-            with open(os.path.join(a.results, "slow-%s-seed%d.smt2" % (name, seed)), "w") as fh:
-                fh.write(c["script"])
-            with open(os.path.join(a.results, "slow.tsv"), "a") as fh:
-                fh.write("%d\tscripts-%s\t%s\t%.2f\t%.3f\n" % (seed, a.profile, name, t, best))
-            print("SLOW seed %d: %s %.2fs, best oracle %.3fs" % (seed, name, t, best), flush=True)
+            difftest.keep_slow(a.results, seed, "scripts-" + a.profile, name, t, best, c["script"], ".smt2")
         if outcome != "ok":
             base = os.path.join(a.results, "%s-seed%d" % (outcome, seed))
             with open(base + ".smt2", "w") as fh:
@@ -387,7 +382,7 @@ class Runner:
             if a.jobs > 1:
                 ex = ThreadPoolExecutor(a.jobs)
                 try:
-                    for c in ex.map(self.one_isolated, seeds):
+                    for c in ex.map(self.one, seeds):
                         self.finish(c)
                         self.done += 1
                         self.progress(t0)
@@ -409,13 +404,6 @@ class Runner:
         bad = sum(v for k, v in self.counts.items() if is_failure(k))
         return 1 if bad else 0
 
-    def one_isolated(self, seed):
-        # case_times is per case; with threads each case gets its own runner state
-        clone = Runner.__new__(Runner)
-        clone.__dict__.update(self.__dict__)
-        clone.checks = self.checks
-        return Runner.one(clone, seed)
-
     def progress(self, t0):
         if self.a.progress and self.done % self.a.progress == 0:
             print("progress: %d scripts, %.0fs, %s" % (self.done, time.monotonic() - t0, dict(self.counts)),
@@ -432,30 +420,20 @@ class Runner:
         for e, counts in self.by_engine.items():
             print("%s: %s" % (e, ", ".join("%s %d" % kv for kv in sorted(counts.items()))))
         print("total CPU seconds: " + ", ".join("%s %.2f" % kv for kv in sorted(self.times.items())))
-        print("slow instances (over %gx the best oracle and %gs): %d" % (a.slow_factor, a.slow_min, len(self.slow)))
-        for seed, name, t, best in self.slow:
-            print("  seed %d\t%s\t%.2fs\tbest oracle %.3fs" % (seed, name, t, best))
-        if self.problems or self.slow:
-            print("results kept in %s (summary.tsv, slow.tsv)" % a.results)
+        difftest.print_slow(a, self.slow, self.problems or self.slow)
 
     def record(self, secs):
         a = self.a
         oracles = "+".join(k for k in ("z3", "cvc5") if getattr(self, k))
-        fields = [datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), self.commit,
-                  "smt2-scripts:" + ",".join(self.engines), oracles, "scripts-" + a.profile,
-                  "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
-                  str(self.done),
-                  "sat %d unsat %d (check-sats)" % (self.checks["sat"], self.checks["unsat"]),
-                  ", ".join("%s %d" % kv for kv in sorted(self.counts.items()))
-                  + "; slow %d; models %d cores %d checked by z3" % (
-                      len(self.slow), self.checks["models"], self.checks["cores"]),
-                  ", ".join("%s %.1f" % kv for kv in sorted(self.times.items())), "%.0f" % secs]
-        new = not os.path.exists(a.record)
-        with open(a.record, "a") as fh:
-            if new:
-                fh.write("date_utc\tcommit\tprograms\toracles\tprofile\tseeds\tinstances\texpected"
-                         "\toutcomes\tcpu_seconds\twall_seconds\n")
-            fh.write("\t".join(fields) + "\n")
+        difftest.append_record(a.record, [
+            self.commit, "smt2-scripts:" + ",".join(self.engines), oracles, "scripts-" + a.profile,
+            "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
+            str(self.done),
+            "sat %d unsat %d (check-sats)" % (self.checks["sat"], self.checks["unsat"]),
+            ", ".join("%s %d" % kv for kv in sorted(self.counts.items()))
+            + "; slow %d; models %d cores %d checked by z3" % (
+                len(self.slow), self.checks["models"], self.checks["cores"]),
+            ", ".join("%s %.1f" % kv for kv in sorted(self.times.items())), "%.0f" % secs])
 
 
 class StepRecorder:

@@ -31,6 +31,18 @@ def tool(name, *args, faults="", style=""):
     return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
 
 
+def reported_outcomes(results):
+    """{seed: outcome} from a runner's summary.tsv (empty when nothing was reported)."""
+    reported = {}
+    summary = os.path.join(results, "summary.tsv")
+    if os.path.exists(summary):
+        with open(summary) as fh:
+            for line in fh.read().splitlines():
+                outcome, seed = line.split("\t")[:2]
+                reported[int(seed.split()[1])] = outcome
+    return reported
+
+
 class GeneratorTest(unittest.TestCase):
     def test_same_seed_same_bytes_and_status_adds_one_line(self):
         for seed in (1, 7, 123456):
@@ -67,13 +79,7 @@ class RunnerTest(unittest.TestCase):
                  "--profile", "tiny", "--results", results, "--timeout", "30", *extra, faults=faults,
                  style=style)
         self.assertIn(p.returncode, (0, 1), p.stdout + p.stderr)
-        reported = {}
-        summary = os.path.join(results, "summary.tsv")
-        if os.path.exists(summary):
-            with open(summary) as fh:
-                for line in fh.read().splitlines():
-                    outcome, seed = line.split("\t")[:2]
-                    reported[int(seed.split()[1])] = outcome
+        reported = reported_outcomes(results)
         return p.returncode, reported, results
 
     def test_every_flipped_verdict_is_reported_and_nothing_else(self):
@@ -140,13 +146,7 @@ class ScriptRunnerTest(unittest.TestCase):
                             str(start), "--count", str(count), "--results", results, "--timeout", "30"]
                            + list(extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
         self.assertIn(p.returncode, (0, 1), p.stdout + p.stderr)
-        reported = {}
-        summary = os.path.join(results, "summary.tsv")
-        if os.path.exists(summary):
-            with open(summary) as fh:
-                for line in fh.read().splitlines():
-                    outcome, seed = line.split("\t")[:2]
-                    reported[int(seed.split()[1])] = outcome
+        reported = reported_outcomes(results)
         return p.returncode, reported, p.stdout, results
 
     def test_right_answers_models_and_cores_pass(self):
