@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "compiler/atomBound.h"
+#include "linear/atomBound.h"
 #include "compiler/formulaCompiler.h"
 #include "simplex/fastSimplex.h"
 #include "support/internalError.h"
