@@ -3,6 +3,7 @@
 #include "compiler/formulaCompiler.h"
 
 #include <map>
+#include <unordered_set>
 
 #include "support/internalError.h"
 
@@ -16,10 +17,14 @@ void lboolAssignment::assign(Lit x) {
   contents[v] = newVal;
 }
 
-FormulaCompiler::FormulaCompiler() : FormulaCompiler(std::make_unique<Solver>()) {}
+FormulaCompiler::FormulaCompiler() : ownedSolver(std::make_unique<Solver>()), solver(*ownedSolver), propVars(&solver) {
+  trueVarLit = getPropLit(Proposition("$true", false));
+  vec<Lit> unit;
+  unit.push(trueVarLit);
+  addClause(unit);
+}
 
-FormulaCompiler::FormulaCompiler(std::unique_ptr<Solver> sat)
-    : ownedSolver(std::move(sat)), solver(*ownedSolver), propVars(&solver) {
+FormulaCompiler::FormulaCompiler(Solver& sat) : solver(sat), propVars(&solver) {
   trueVarLit = getPropLit(Proposition("$true", false));
   vec<Lit> unit;
   unit.push(trueVarLit);
@@ -102,49 +107,57 @@ void FormulaCompiler::collectForms() {
   }
 }
 
-namespace {
-typedef std::map<FastRational, int> BoundMapper;
-struct ForADirection {
-  BoundMapper lowerBounds;  // f >= c
-  BoundMapper upperBounds;  // f <= c
-};
-typedef std::unordered_map<HashedLinearForm<FastInteger>, ForADirection> DirectionMapper;
-}  // namespace
-
 void FormulaCompiler::genTrivialTheoryPropagation() {
-  DirectionMapper directions;
-  for (size_t i = 0; i < propVars.size(); ++i) {
-    const Proposition& prop = propVars.revGet(static_cast<int>(i));
+  // The first call sees every atom and adds the whole chain of each linear
+  // part; later calls (incremental use) recompute the chains of the parts
+  // that gained atoms and add the clauses that name a new atom. A clause
+  // between old atoms that a new one now sits between stays valid.
+  const size_t firstNew = impliedProps;
+  std::vector<const HashedLinearForm<FastInteger>*> touched;  // in the order the new atoms came
+  std::unordered_set<const HashedLinearForm<FastInteger>*> seen;
+  for (; impliedProps < propVars.size(); ++impliedProps) {
+    const Proposition& prop = propVars.revGet(static_cast<int>(impliedProps));
     if (prop.getKind() != Proposition::LINEAR) continue;
     const LinearConstraint& ct = prop.getLinearConstraint();
-    ForADirection& d = directions[HashedLinearForm<FastInteger>(ct.linearPart())];
-    BoundMapper& side = ct.getComparator() == LESS_OR_EQUAL ? d.upperBounds : d.lowerBounds;
-    side.emplace(ct.rhsPart(), static_cast<int>(i));  // an existing key keeps its entry
+    auto entry = boundChains.try_emplace(HashedLinearForm<FastInteger>(ct.linearPart())).first;
+    std::map<FastRational, int>& side = ct.getComparator() == LESS_OR_EQUAL ? entry->second.upper : entry->second.lower;
+    // An existing key keeps its entry.
+    if (side.emplace(ct.rhsPart(), static_cast<int>(impliedProps)).second && firstNew > 0 &&
+        seen.insert(&entry->first).second)
+      touched.push_back(&entry->first);
   }
-  for (const auto& entry : directions) {
-    const BoundMapper& upper = entry.second.upperBounds;
-    const BoundMapper& lower = entry.second.lowerBounds;
+  auto addFor = [&](const BoundChains& chains) {
+    const std::map<FastRational, int>& upper = chains.upper;
+    const std::map<FastRational, int>& lower = chains.lower;
+    auto add = [&](Lit a, Lit b) {
+      if (static_cast<size_t>(var(a)) >= firstNew || static_cast<size_t>(var(b)) >= firstNew) addBinaryClause(a, b);
+    };
     // f <= u_j implies f <= u_{j+1}.
     for (auto it = upper.begin(); it != upper.end(); ++it) {
       auto next = std::next(it);
       if (next == upper.end()) break;
-      addBinaryClause(~Lit(it->second), Lit(next->second));
+      add(~Lit(it->second), Lit(next->second));
     }
     // f >= l_{j+1} implies f >= l_j.
     for (auto it = lower.begin(); it != lower.end(); ++it) {
       auto next = std::next(it);
       if (next == lower.end()) break;
-      addBinaryClause(Lit(it->second), ~Lit(next->second));
+      add(Lit(it->second), ~Lit(next->second));
     }
     // f <= c excludes the nearest lower bound above c.
     for (const auto& u : upper) {
       auto e = lower.upper_bound(u.first);
-      if (e != lower.end()) addBinaryClause(~Lit(u.second), ~Lit(e->second));
+      if (e != lower.end()) add(~Lit(u.second), ~Lit(e->second));
     }
     // f < e implies f <= c for the nearest upper bound c >= e.
     for (const auto& l : lower) {
       auto c = upper.lower_bound(l.first);
-      if (c != upper.end()) addBinaryClause(Lit(l.second), Lit(c->second));
+      if (c != upper.end()) add(Lit(l.second), Lit(c->second));
     }
+  };
+  if (firstNew == 0) {
+    for (const auto& entry : boundChains) addFor(entry.second);
+    return;
   }
+  for (const HashedLinearForm<FastInteger>* key : touched) addFor(boundChains.at(*key));
 }

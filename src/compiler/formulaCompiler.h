@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <exception>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -55,10 +56,11 @@ private:
 
 class FormulaCompiler {
 public:
-  // Compiles into a plain CDCL solver, or into the given one (a solver with a
-  // theory attached through its hooks).
+  // Compiles into a plain CDCL solver of its own, or into the given one (which
+  // must outlive the compiler; a solver with a theory attached through its
+  // hooks, or one that polls a deadline).
   FormulaCompiler();
-  explicit FormulaCompiler(std::unique_ptr<Solver> sat);
+  explicit FormulaCompiler(Solver& sat);
   FormulaCompiler(const FormulaCompiler&) = delete;
   FormulaCompiler& operator=(const FormulaCompiler&) = delete;
 
@@ -82,14 +84,19 @@ public:
   // Simplex variables: numeric variables first, then one per distinct linear
   // part of a linear proposition.
   void collectForms();
-  // Binary clauses between bounds on the same linear part.
+  // Binary clauses between bounds on the same linear part. Each call adds only
+  // the clauses that involve atoms created since the previous call.
   void genTrivialTheoryPropagation();
 
   // The SMT loop: true when the clauses and the assumptions have a model whose
   // linear atoms hold together over the rationals. Progress lines and the
-  // stage times go to progress.
+  // stage times go to progress (standard output by default). The loop polls
+  // the SAT solver's shouldStop() once per round; when it stops there, or
+  // the SAT search is interrupted, solve returns false and interrupted() is
+  // true: the answer then decides nothing.
   bool solve(vec<Lit>& assumptions);
   bool solve(vec<Lit>& assumptions, std::ostream& progress);
+  bool interrupted() const { return stopped; }
   // After solve() returned true: the value of every numeric variable in the
   // accepted simplex model (index as in numVarNames()).
   const std::vector<coordinateQ>& numericModel() const { return lastNumericModel; }
@@ -122,4 +129,13 @@ private:
   AutoIncMapper<HashedLinearForm<FastInteger>, unsigned> forms;
   std::vector<std::vector<Lit>>* clauseLog = nullptr;
   std::vector<coordinateQ> lastNumericModel;
+  bool stopped = false;  // the last solve() was interrupted
+  // The bounds met so far on each linear part, by side, for the implication
+  // clauses; propositions below impliedProps are in them.
+  struct BoundChains {
+    std::map<FastRational, int> lower;  // f >= c: c -> solver variable
+    std::map<FastRational, int> upper;  // f <= c
+  };
+  std::unordered_map<HashedLinearForm<FastInteger>, BoundChains> boundChains;
+  size_t impliedProps = 0;
 };

@@ -85,12 +85,7 @@ void FormulaCompiler::verifyTheoryModel(const Simplex& simplex) const {
     coordinateQ value;
     for (auto it = ct.linearPart().begin(); it != ct.linearPart().end(); ++it)
       value += FastRational(*it) * simplex.getCurrent(it.index());
-    const coordinateQ c(ct.rhsPart());
-    bool holds;
-    if (ct.getComparator() == LESS_OR_EQUAL)
-      holds = v == l_True ? value <= c : c < value;
-    else
-      holds = v == l_True ? c <= value : value < c;
+    const bool holds = atomHolds(ct, v == l_True, value);
     if (!holds) internalError("the simplex model violates the atom of #" + std::to_string(i));
   }
 }
@@ -113,6 +108,7 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
 
   Stopwatch initWatch;
   FastSimplex simplex(simplexVarNames, n, true);
+  simplex.setProgress(progress);
   for (unsigned i = n; i < m; ++i) simplex.assignBasic(i, LinearForm<FastRational>(forms.revGet(i).getForm()));
   const SimplexQ::_internalState resetState(simplex.getInternalState());
   simplex_init_time = initWatch.seconds();
@@ -128,8 +124,14 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
   double sat_time = 0, simplex_setup_time = 0, simplex_solve_time = 0;
   std::vector<Lit> lowerBoundProps, upperBoundProps;
   bool solution;
+  stopped = false;
 
   for (;;) {
+    if (solver.shouldStop()) {
+      stopped = true;
+      solution = false;
+      break;
+    }
     progress << "SMT loop" << std::endl;
     lowerBoundProps.assign(m, lit_Undef);
     upperBoundProps.assign(m, lit_Undef);
@@ -137,6 +139,7 @@ bool FormulaCompiler::solve(vec<Lit>& assumptions, std::ostream& progress) {
     // The SAT time counts the searches that found a model.
     const Stopwatch satWatch;
     if (!solver.solve(assumptions)) {
+      stopped = solver.interrupted();
       solution = false;
       break;
     }

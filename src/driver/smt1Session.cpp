@@ -58,29 +58,17 @@ int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds,
   const std::string integers = integerRefusal(parser);
   if (!integers.empty()) refuse(integers);
 
-  SmtEngine engine(kind);
-  engine.setTimeLimit(timeLimitSeconds);
+  const std::unique_ptr<Engine> engine = Engine::create(kind);
+  engine->setTimeLimit(timeLimitSeconds);
   vec<Lit> literals;
-  const std::string refusal = compileBenchmark(parser, engine.compiler(), literals);
+  const std::string refusal = compileBenchmark(parser, engine->compiler(), literals);
   if (!refusal.empty()) refuse(refusal);
-  std::vector<Lit> assumptions(literals.begin(), literals.end());
-
-  // The online engine takes the formula as facts at level 0, where their
-  // bounds are asserted once and never undone; hylra's loop takes them as
-  // assumptions, as hylra does.
-  if (kind == EngineKind::Online) {
-    for (Lit a : assumptions) {
-      vec<Lit> unit;
-      unit.push(a);
-      engine.compiler().addClause(unit);
-    }
-    assumptions.clear();
-  }
-  const Answer answer = engine.check(assumptions);
+  for (int i = 0; i < literals.size(); ++i) engine->addFact(literals[i]);
+  const Answer answer = engine->check({});
   std::cout << answerText(answer) << std::endl;
   if (printStats) {
     std::cerr << "(";
-    engine.printStatistics(std::cerr);
+    engine->printStatistics(std::cerr);
     std::cerr << ")" << std::endl;
   }
   if ((parser.status == SAT && answer == Answer::Unsat) || (parser.status == UNSAT && answer == Answer::Sat)) {

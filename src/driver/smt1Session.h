@@ -3,7 +3,7 @@
 // "unsat" or "unknown".
 #pragma once
 
-#include "engine/smtEngine.h"
+#include "engine/engine.h"
 
 // Returns 0 when the answer was printed and agrees with the declared
 // :status (or none is declared), 3 when it contradicts it (a line on

@@ -192,6 +192,11 @@ int Solver::theoryPhase(Var) { return -1; }
 
 bool Solver::stopRequested() { return false; }
 
+void Solver::setRandomSeed(unsigned seed) {
+  // The generator runs modulo 2147483647 and needs a state in 1 .. 2^31-2.
+  random_seed = static_cast<double>(1 + (91648252ull + seed) % 2147483646ull);
+}
+
 bool Solver::theoryComplete() { return true; }
 
 Clause* Solver::explainLazily(Var x) {
@@ -597,7 +602,7 @@ lbool Solver::search(int nof_conflicts, int nof_learnts) {
       }
       varDecayActivity();
       claDecayActivity();
-      if (theoryInSearch && stopRequested()) return interruptSearch();
+      if (stopRequested()) return interruptSearch();
     } else {
       if (nof_conflicts >= 0 && conflictC >= nof_conflicts) {
         progress_estimate = progressEstimate();

@@ -56,9 +56,15 @@ public:
   bool solve(const vec<Lit>& assumps);
   bool solve();
   bool okay() const { return ok; }
+  // Restarts the pseudo-random generator of random decisions from a state
+  // given by seed; seed 0 is the state a new solver starts with.
+  void setRandomSeed(unsigned seed);
   // True when the last solve() ended because stopRequested() said so; its
   // answer (false) then means nothing.
   bool interrupted() const { return stopped; }
+  // stopRequested() asked from outside the search, by a caller that runs
+  // solve() in a loop of its own.
+  bool shouldStop() { return stopRequested(); }
 
   // Variable mode.
 
@@ -193,7 +199,8 @@ protected:
   // The sign for a decision on v: 0 (positive), 1 (negative) or -1 (no
   // preference: the polarity mode decides).
   virtual int theoryPhase(Var v);
-  // Asked after every conflict: true ends solve() without an answer.
+  // Asked after every conflict (and, with theoryInSearch, at propagation
+  // fixpoints): true ends solve() without an answer.
   virtual bool stopRequested();
   // Asked when every variable is assigned and propagateTheory raised no
   // conflict: false when the theory has not fully checked the assignment

@@ -55,7 +55,10 @@ variableType variableTypeOf(int status) {
 }  // namespace
 
 GLPKSimplex::GLPKSimplex(const std::vector<std::string>& variableNames, unsigned nrTrueVariables0)
-    : lp(nullptr), nrAllVariables(static_cast<uint32_t>(variableNames.size())), nrTrueVariables(nrTrueVariables0) {
+    : lp(nullptr),
+      progressOut(&std::cout),
+      nrAllVariables(static_cast<uint32_t>(variableNames.size())),
+      nrTrueVariables(nrTrueVariables0) {
   if (nrTrueVariables > nrAllVariables) internalError("more true variables than variables");
   silenceGlpk();
   lp = glp_create_prob();
@@ -131,12 +134,12 @@ bool GLPKSimplex::check() {
   lastUsable = false;
   if (ret == 0 && status == GLP_NOFEAS) {
     lastUsable = true;
-    std::cout << "GLPK: unsat" << std::endl;
+    *progressOut << "GLPK: unsat" << std::endl;
     return false;
   }
   if (ret == 0 && status == GLP_OPT) {
     lastUsable = true;
-    std::cout << "GLPK: sat" << std::endl;
+    *progressOut << "GLPK: sat" << std::endl;
     return true;
   }
   // No answer (bounds that cross after rounding, a singular or
@@ -144,7 +147,7 @@ bool GLPKSimplex::check() {
   // alone. A basis GLPK could not factorise is replaced by the standard one
   // so that the next solve starts from a valid basis.
   if (ret == GLP_EBADB || ret == GLP_ESING || ret == GLP_ECOND || ret == GLP_EFAIL) glp_std_basis(lp);
-  std::cout << "GLPK: unknown" << std::endl;
+  *progressOut << "GLPK: unknown" << std::endl;
   return false;
 }
 

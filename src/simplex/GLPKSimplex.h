@@ -40,6 +40,8 @@ public:
   // fails to reach either answer it prints "GLPK: unknown", returns false
   // and lastSolveUsable() is false.
   bool check();
+  // Where check() writes its line (standard output by default).
+  void setProgress(std::ostream& out) { progressOut = &out; }
   // The status of every variable in GLPK's current basis.
   std::vector<variableType> variableTypes() const;
   void printStatistics(std::ostream& out) const;
@@ -79,6 +81,7 @@ private:
   int iterationLimit() const;
 
   glp_prob* lp;              // owned GLPK problem object
+  std::ostream* progressOut;  // where check() reports
   uint32_t nrAllVariables;   // columns + rows
   uint32_t nrTrueVariables;  // columns
   bool usable = true;

@@ -49,6 +49,11 @@ public:
   // row is out of bounds. May print GLPK's line ("GLPK: sat", "GLPK: unsat"
   // or "GLPK: unknown") and "found contradiction when pivoting row N".
   bool check();
+  // Where the lines of check() go (standard output by default).
+  void setProgress(std::ostream& out) {
+    SimplexQ::setProgress(out);
+    simplexF.setProgress(out);
+  }
   // Three lines: the twin's (empty) statistics, the exact ones, the stage times.
   void printStatistics(std::ostream& out) const;
 

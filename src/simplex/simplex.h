@@ -231,7 +231,12 @@ public:
   template <class C, class X, class U, class L>
   friend std::ostream& operator<<(std::ostream& out, const Simplex<C, X, U, L>& simplex);
 
+  // Where the progress line of a basis import goes (standard output by default).
+  void setProgress(std::ostream& out) { progressOut = &out; }
+
 protected:
+  std::ostream* progressOut = &std::cout;
+
   // The names alpha0 .. alpha<count-1> of the tracker's columns (new, owned by the caller).
   static std::vector<std::string>* alphaVariableNames(unsigned count);
 
@@ -807,7 +812,7 @@ void Simplex<C, X, U, L>::forcePivot(const std::vector<variableType>& newVariabl
       if (!nonBasicVariables.contains(j) || !forms[i].hasNonZero(j)) continue;
       pivot(i, j, checkUnsat);
       if (!state.hasSolution) {
-        std::cout << "found contradiction when pivoting row " << i << "\n";
+        *progressOut << "found contradiction when pivoting row " << i << "\n";
         return;
       }
       break;

@@ -64,7 +64,7 @@ Smt2Interpreter::~Smt2Interpreter() = default;
 
 void Smt2Interpreter::newEngine() {
   engine.reset();  // the old solver goes before the new one is built
-  engine = std::make_unique<SmtEngine>(engineKind);
+  engine = Engine::create(engineKind);
   engine->setTimeLimit(timeLimit);
   engine->setRandomSeed(unsigned(randomSeed));
   names.clear();
@@ -464,8 +464,11 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
       printed = "unsat";
       std::vector<Lit> failed = engine->unsatAssumptions();
       if (produceUnsatCores && !tracked.empty()) {
-        std::vector<Lit> selectors(assumed.begin(), assumed.begin() + selectorCount);
-        shrinkCore(selectors, failed);
+        std::vector<Lit> kept(assumed.begin(), assumed.begin() + selectorCount);
+        for (const Assumption& a : assumptions) kept.push_back(a.lit);
+        std::vector<Lit> trackers;
+        for (const TrackedAssertion& t : tracked) trackers.push_back(t.tracker);
+        failed = engine->shrinkCore(kept, trackers);
       }
       std::unordered_set<int> failedSet;
       for (Lit p : failed) failedSet.insert(toInt(p));
@@ -509,44 +512,6 @@ void Smt2Interpreter::verifyModel() {
   };
   for (const Assertion& a : assertions) check(a.term, "assertion");
   for (const Assumption& a : assumptions) check(a.term, "assumption");
-}
-
-void Smt2Interpreter::shrinkCore(std::vector<Lit>& selectors, std::vector<Lit>& core) {
-  // Deletion: drop one tracked assertion at a time and keep the drop when the
-  // rest stays unsat (its failed assumptions then replace the core). Stops
-  // after a bounded number of checks or after a second of work.
-  std::unordered_set<int> trackerSet;
-  for (const TrackedAssertion& t : tracked) trackerSet.insert(toInt(t.tracker));
-  std::vector<Lit> candidates;
-  std::vector<Lit> others;  // failed assumptions that are not trackers
-  for (Lit p : core) (trackerSet.count(toInt(p)) ? candidates : others).push_back(p);
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t i = 0;
-  unsigned budget = 64;
-  while (i < candidates.size() && budget-- > 0 &&
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 1.0) {
-    std::vector<Lit> trial = selectors;
-    for (const Assumption& a : assumptions) trial.push_back(a.lit);
-    for (std::size_t j = 0; j < candidates.size(); ++j)
-      if (j != i) trial.push_back(candidates[j]);
-    if (engine->check(trial) == Answer::Unsat) {
-      std::unordered_set<int> failed;
-      for (Lit p : engine->unsatAssumptions()) failed.insert(toInt(p));
-      std::vector<Lit> kept;
-      for (std::size_t j = 0; j < candidates.size(); ++j)
-        if (j != i && failed.count(toInt(candidates[j]))) kept.push_back(candidates[j]);
-      others.clear();
-      for (Lit p : engine->unsatAssumptions())
-        if (!trackerSet.count(toInt(p))) others.push_back(p);
-      // What is left is scanned again from its start.
-      candidates.swap(kept);
-      i = 0;
-      continue;
-    }
-    ++i;
-  }
-  core = others;
-  core.insert(core.end(), candidates.begin(), candidates.end());
 }
 
 // ---------------------------------------------------------------------------

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/smtEngine.h"
+#include "engine/engine.h"
 #include "smt2/sexpr.h"
 #include "smt2/symbols.h"
 #include "smt2/termCompiler.h"
@@ -96,9 +96,6 @@ private:
 
   // Checks the model against every assertion and assumption as written.
   void verifyModel();
-  // Drops from `core` the tracked assertions not needed for unsat, as long as
-  // the extra checks stay cheap.
-  void shrinkCore(std::vector<Lit>& selectors, std::vector<Lit>& core);
 
   std::ostream& stdOut;
   std::ostream& diagnostics;
@@ -107,7 +104,7 @@ private:
   EngineKind engineKind;
   double timeLimit;
 
-  std::unique_ptr<SmtEngine> engine;
+  std::unique_ptr<Engine> engine;
   SymbolTable symbols;
   InternalNames names;
   SExprPool store;  // definition bodies, assertions and assumptions as written

@@ -50,7 +50,7 @@ void printValue(std::ostream& out, const ModelValue& v) {
     printRational(out, v.number);
 }
 
-ModelEvaluator::ModelEvaluator(const SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store)
+ModelEvaluator::ModelEvaluator(const Engine& engine, const SymbolTable& symbols, const SExprPool& store)
     : engine(engine), symbols(symbols), store(store), depth(0.9) {}
 
 ModelValue ModelEvaluator::valueOf(const TermValue& v) const {

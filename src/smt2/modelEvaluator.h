@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/smtEngine.h"
+#include "engine/engine.h"
 #include "smt2/sexpr.h"
 #include "smt2/symbols.h"
 #include "support/stackDepth.h"
@@ -24,7 +24,7 @@ struct ModelValue {
 
 class ModelEvaluator {
 public:
-  ModelEvaluator(const SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store);
+  ModelEvaluator(const Engine& engine, const SymbolTable& symbols, const SExprPool& store);
 
   // Throws Smt2Error for an ill-sorted term, an unknown name or a division
   // by zero.
@@ -35,7 +35,7 @@ public:
 private:
   ModelValue evaluateList(const SExprPool& pool, SRef r);
 
-  const SmtEngine& engine;
+  const Engine& engine;
   const SymbolTable& symbols;
   const SExprPool& store;
   StackDepth depth;

@@ -79,7 +79,7 @@ std::string InternalNames::fresh(const std::string& wanted) {
   return wanted + "|" + std::to_string(count);
 }
 
-TermCompiler::TermCompiler(SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store, InternalNames& names,
+TermCompiler::TermCompiler(Engine& engine, const SymbolTable& symbols, const SExprPool& store, InternalNames& names,
                            NameHook onName)
     : engine(engine),
       fc(engine.compiler()),

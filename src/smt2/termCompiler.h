@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/smtEngine.h"
+#include "engine/engine.h"
 #include "smt2/sexpr.h"
 #include "smt2/symbols.h"
 #include "support/stackDepth.h"
@@ -34,7 +34,7 @@ public:
   // Called for each (! t :named n): the name, its compiled term and the node.
   typedef std::function<void(const std::string&, const TermValue&, const SExprPool&, SRef)> NameHook;
 
-  TermCompiler(SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store, InternalNames& names,
+  TermCompiler(Engine& engine, const SymbolTable& symbols, const SExprPool& store, InternalNames& names,
                NameHook onName);
 
   // The term `r` of `pool`; throws Smt2Error when it is ill-sorted or refused.
@@ -58,7 +58,7 @@ private:
   Lit realEquality(const LinearTerm& a, const LinearTerm& b);
   LinearTerm realIte(Lit c, const LinearTerm& a, const LinearTerm& b);
 
-  SmtEngine& engine;
+  Engine& engine;
   FormulaCompiler& fc;
   const SymbolTable& symbols;
   const SExprPool& store;
