@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "linear/atomBound.h"
 #include "support/internalError.h"
 
 void lboolAssignment::assign(Lit x) {
@@ -36,9 +37,7 @@ Lit FormulaCompiler::getPropLit(const Proposition& prop) {
     const LinearConstraint& ct = prop.getLinearConstraint();
     if (ct.linearPart().isZero()) {
       // 0 <= c or 0 >= c: a constant, folded against the true literal.
-      const int s = ct.rhsPart().sign();
-      const bool holds = ct.getComparator() == LESS_OR_EQUAL ? s >= 0 : s <= 0;
-      return holds ? trueVarLit : ~trueVarLit;
+      return atomHolds(ct, true, FastRational(0)) ? trueVarLit : ~trueVarLit;
     }
   }
   const bool forcedNew = prop.getKind() == Proposition::PROPOSITIONAL && !prop.isBasic();

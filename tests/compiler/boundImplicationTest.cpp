@@ -132,4 +132,26 @@ TEST(BoundImplications, NoLinearAtomsNoClauses) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST(BoundImplications, LaterCallsAddOnlyTheClausesOfNewAtoms) {
+  // x <= 1 and x <= 3 first; then x <= 2 between them and x >= 5 above them.
+  Atoms a({le(var("x"), num(1)), le(var("x"), num(3))});
+  const Clauses first = a.implications();
+  EXPECT_EQ(asSet(first), asSet({{~a.atom(0), a.atom(1)}}));
+  EXPECT_TRUE(a.implications().empty()) << "nothing new, nothing added";
+
+  Environment env;
+  std::unique_ptr<Formula> mid(le(var("x"), num(2))), high(ge(var("x"), num(5)));
+  const Lit m = Lit(var(mid->compile(a.c, env))), h = Lit(var(high->compile(a.c, env)));
+  const Clauses later = a.implications();
+  for (const std::vector<Lit>& clause : later)
+    EXPECT_TRUE(std::any_of(clause.begin(), clause.end(), [&](Lit p) { return var(p) == var(m) || var(p) == var(h); }))
+        << "a clause between old atoms was added again";
+  const std::set<std::vector<Lit>> got = asSet(later);
+  // The chain through the new bound, and the new lower bound excluding the
+  // nearest upper bound below it.
+  EXPECT_TRUE(got.count({~a.atom(0), m}));
+  EXPECT_TRUE(got.count({~m, a.atom(1)}));
+  EXPECT_TRUE(got.count({~a.atom(1), ~h}));
+}
+
 }  // namespace

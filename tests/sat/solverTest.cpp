@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "helpers/text.h"
@@ -448,6 +449,32 @@ TEST(Solve, SameInputGivesSameSearch) {
   EXPECT_EQ(a.rnd_decisions, b.rnd_decisions);
   EXPECT_EQ(a.propagations, b.propagations);
   EXPECT_GT(a.conflicts, 0u);
+}
+
+TEST(Random, SeedZeroIsTheDefaultAndOtherSeedsChangeTheSearch) {
+  std::mt19937 rng(5);
+  const Cnf cnf = random3Sat(rng, 200, 850);
+  auto search = [&](int seed) {
+    TestSolver s;
+    if (seed >= 0) s.setRandomSeed(static_cast<unsigned>(seed));
+    EXPECT_TRUE(load(s, 200, cnf));
+    const bool sat = s.solve();
+    if (sat) {
+      EXPECT_TRUE(modelSatisfies(s, cnf));
+    }
+    return std::make_tuple(sat, s.decisions, s.rnd_decisions, s.conflicts);
+  };
+  const auto byDefault = search(-1);
+  EXPECT_EQ(search(0), byDefault);
+  const auto seeded = search(4711);
+  EXPECT_EQ(std::get<0>(seeded), std::get<0>(byDefault)) << "the answer does not depend on the seed";
+  EXPECT_NE(seeded, byDefault) << "another seed must give another search";
+  for (unsigned seed : {1u, 2147483645u, 2147483646u, 4294967295u}) {
+    TestSolver s;
+    s.setRandomSeed(seed);
+    EXPECT_GE(s.random_seed, 1.0) << seed;
+    EXPECT_LE(s.random_seed, 2147483646.0) << seed;
+  }
 }
 
 TEST(Random, GeneratorSequence) {
