@@ -14,7 +14,7 @@ Then, per engine and check-sat:
   - the answer must equal the oracles' (where the oracles agree; where they
     give none, the two engines must at least agree with each other);
   - a sat answer's model must satisfy every assertion in force and every
-    assumption: by smt2check.py's exact evaluator, and by z3 (the
+    assumption: by smt2check's exact evaluator, and by z3 (the
     assertions and assumptions asserted with the model's values as
     equalities must be sat);
   - an unsat answer's core (named assertions) with the failed assumptions

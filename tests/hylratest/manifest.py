@@ -48,6 +48,16 @@ def read_known(path):
     return known
 
 
+def unlisted(rows, known, note=lambda path, reason: None):
+    """The rows whose file a known-slow list ({path: reason}) does not name;
+    note(path, reason) is called for each file it names."""
+    for row in rows:
+        if row["path"] in known:
+            note(row["path"], known[row["path"]])
+        else:
+            yield row
+
+
 def known_answers(benchmarks):
     """(path relative to the SMT-LIB 1 collection, answer) of every accepted
     benchmark whose answer is known: the declared status, or else cvc4's."""

@@ -140,68 +140,60 @@ class DirectiveTest(unittest.TestCase):
                              ("model_values.smt2", MODEL_VALUES)):
             self.assertPasses(case, output)
 
+    def check_table(self, case, output, old, table):
+        """The output with old replaced by each new text of the table: None
+        where it must pass, else a part of the problem it must give."""
+        for new, why in table:
+            changed = output.replace(old, new, 1)
+            if why:
+                self.assertFails(case, changed, why)
+            else:
+                self.assertPasses(case, changed)
+
     def test_cores(self):
         first = "(big negative either guard)"
-        for core, why in (("(guard either negative big)", None),
-                          ("(big negative either)", "z3 finds sat"),
-                          ("(big negative either guard unrelated)", "not named assertions in force"),
-                          ("(big big negative either guard)", "a name twice"),
-                          ("((big))", "not a list of names")):
-            output = UNSAT_CORES.replace(first, core, 1)
-            if why:
-                self.assertFails("unsat_cores.smt2", output, why)
-            else:
-                self.assertPasses("unsat_cores.smt2", output)
+        self.check_table("unsat_cores.smt2", UNSAT_CORES, first, (
+            ("(guard either negative big)", None),
+            ("(big negative either)", "z3 finds sat"),
+            ("(big negative either guard unrelated)", "not named assertions in force"),
+            ("(big big negative either guard)", "a name twice"),
+            ("((big))", "not a list of names")))
         # After the push, "unrelated" is in force but not needed.
         second = UNSAT_CORES.rindex(first)
         bigger = UNSAT_CORES[:second] + "(big negative either guard unrelated)" + UNSAT_CORES[second + len(first):]
         self.assertFails("unsat_cores.smt2", bigger, "without unrelated: z3 finds unsat")
 
     def test_unsat_assumptions(self):
-        for failed, why in (("((< z 0) (> z 1))", None),
-                            ("((> z 1) p (< z 0))", "without p: z3 finds unsat"),
-                            ("((> z 1))", "z3 finds sat"),
-                            ("((> z 2) (< z 0))", "not assumptions of the last check-sat-assuming")):
-            output = UNSAT_CORES.replace("((> z 1) (< z 0))", failed)
-            if why:
-                self.assertFails("unsat_cores.smt2", output, why)
-            else:
-                self.assertPasses("unsat_cores.smt2", output)
+        self.check_table("unsat_cores.smt2", UNSAT_CORES, "((> z 1) (< z 0))", (
+            ("((< z 0) (> z 1))", None),
+            ("((> z 1) p (< z 0))", "without p: z3 finds unsat"),
+            ("((> z 1))", "z3 finds sat"),
+            ("((> z 2) (< z 0))", "not assumptions of the last check-sat-assuming")))
 
     def test_values(self):
-        for values, why in (("((z 2.0) (p false))", None),
-                            ("((z 0.5) (p false))", "does not hold"),
-                            ("((z (/ 3.0 2.0)) (p true))", "does not hold"),
-                            ("((p false) (z 2.0))", "is echoed as"),
-                            ("((z 2.0))", "not one pair for each")):
-            output = UNSAT_CORES.replace("((z (/ 3.0 2.0)) (p false))", values)
-            if why:
-                self.assertFails("unsat_cores.smt2", output, why)
-            else:
-                self.assertPasses("unsat_cores.smt2", output)
-        # No predicate there: z3 judges the values against the assertions.
-        first = "((x (- 3.0)) ((- x) 3.0) ((- x y z) (- (/ 3.0 2.0))))"
-        self.assertPasses("terms.smt2", TERMS.replace(first, "((x (- 3.0)) ((- x) 3.0) ((- x y z) (- 1.0)))"))
-        self.assertFails("terms.smt2", TERMS.replace(first, "((x (- 3.0)) ((- x) 3.0) ((- x y z) 5.0))"),
-                         "z3 finds unsat")
-        self.assertFails("terms.smt2", TERMS.replace(first, "((x (- 3.0)) ((- x) (- 3.0)) ((- x y z) (- 1.0)))"),
-                         "z3 finds unsat")
+        self.check_table("unsat_cores.smt2", UNSAT_CORES, "((z (/ 3.0 2.0)) (p false))", (
+            ("((z 2.0) (p false))", None),
+            ("((z 0.5) (p false))", "does not hold"),
+            ("((z (/ 3.0 2.0)) (p true))", "does not hold"),
+            ("((p false) (z 2.0))", "is echoed as"),
+            ("((z 2.0))", "not one pair for each")))
+        # No term to check there: z3 judges the values against the assertions.
+        self.check_table("terms.smt2", TERMS, "((x (- 3.0)) ((- x) 3.0) ((- x y z) (- (/ 3.0 2.0))))", (
+            ("((x (- 3.0)) ((- x) 3.0) ((- x y z) (- 1.0)))", None),
+            ("((x (- 3.0)) ((- x) 3.0) ((- x y z) 5.0))", "z3 finds unsat"),
+            ("((x (- 3.0)) ((- x) (- 3.0)) ((- x y z) (- 1.0)))", "z3 finds unsat")))
 
     def test_models(self):
         odd = "(define-fun |odd name| () Real (/ 1.0 2000.0))"
-        for model, why in (
-                (MODEL.replace("(/ 1.0 2000.0)", "(/ 1.0 4000.0)"), None),
-                ("(" + "".join(sorted(MODEL[1:-2].splitlines(True))) + ")\n", None),
-                (MODEL.replace("(/ 1.0 2000.0)", "0.5"), "false assertion"),
-                (MODEL.replace("(/ 1.0 3.0)", "(/ 1.0 2.0)"), "false assertion"),
-                (MODEL.replace("(define-fun p () Bool false)\n", ""), "no value for p"),
-                (MODEL.replace("Bool false", "Bool 0.0"), "is not a value of sort Bool"),
-                (MODEL.replace(odd, odd.replace("|odd name|", "odd name")), "not a definition of a constant")):
-            output = MODEL_VALUES.replace(MODEL, model).replace("(/ 1.0 2000.0)))\n", "(/ 1.0 4000.0)))\n")
-            if why:
-                self.assertFails("model_values.smt2", output, why)
-            else:
-                self.assertPasses("model_values.smt2", output)
+        output = MODEL_VALUES.replace("(/ 1.0 2000.0)))\n", "(/ 1.0 4000.0)))\n")
+        self.check_table("model_values.smt2", output, MODEL, (
+            (MODEL.replace("(/ 1.0 2000.0)", "(/ 1.0 4000.0)"), None),
+            ("(" + "".join(sorted(MODEL[1:-2].splitlines(True))) + ")\n", None),
+            (MODEL.replace("(/ 1.0 2000.0)", "0.5"), "false assertion"),
+            (MODEL.replace("(/ 1.0 3.0)", "(/ 1.0 2.0)"), "false assertion"),
+            (MODEL.replace("(define-fun p () Bool false)\n", ""), "no value for p"),
+            (MODEL.replace("Bool false", "Bool 0.0"), "is not a value of sort Bool"),
+            (MODEL.replace(odd, odd.replace("|odd name|", "odd name")), "not a definition of a constant")))
 
     def test_what_the_standard_fixes_stays_fixed(self):
         self.assertFails("terms.smt2", "unsat" + TERMS[3:], "expected 'sat'")

@@ -180,9 +180,8 @@ def smt2_corpus_runs(smt2, benchmarks, known_path, seconds, batch):
     `seconds`; those ending with status 0 share processes, the others (an
     error or a contradicted status, where the peers agree) run alone."""
     known = manifest.read_known(known_path)
-    rows = [r for r in manifest.rows(benchmarks) if r["path"] not in known]
     normal, alone = [], []
-    for row in rows:
+    for row in manifest.unlisted(manifest.rows(benchmarks), known):
         path = os.path.join(benchmarks, row["path"])
         expected = manifest.expected_answers(row)
         p, used = native_cpu([smt2, path], seconds)

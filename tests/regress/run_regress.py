@@ -84,11 +84,8 @@ def corpus(hylra, benchmarks, known_slow_file):
     known_slow = manifest.read_known(known_slow_file)
     rows = [r for r in manifest.rows(benchmarks, accepted_only=True) if r["declared_status"] in ("sat", "unsat")]
     failures = 0
-    for row in rows:
+    for row in manifest.unlisted(rows, known_slow, lambda path, reason: print(f"NOT RUN {path}: {reason}")):
         path = row["path"]
-        if path in known_slow:
-            print(f"NOT RUN {path}: {known_slow[path]}")
-            continue
         # Processor time, generous against the reference time.
         cpu_limit = int(max(30.0, 20 * float(row["cvc4_seconds"] or 1)))
         start = time.time()

@@ -66,8 +66,8 @@ def corpus(smt2, bench, known_slow_path, seconds):
     known = manifest.read_known(known_slow_path)
     failures = []
     solved = total = 0
-    for row in manifest.rows(bench, accepted_only=True):
-        if row["path"] in known or row["declared_status"] not in ("sat", "unsat"):
+    for row in manifest.unlisted(manifest.rows(bench, accepted_only=True), known):
+        if row["declared_status"] not in ("sat", "unsat"):
             continue
         total += 1
         start = time.time()

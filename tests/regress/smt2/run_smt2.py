@@ -18,7 +18,7 @@ z3, is limited in processor time.
       agree with each other; else with the declared status), every check-sat
       must be answered within SECONDS of processor time, and every model (asked
       for after each sat answer, in a second run on standard input) must
-      satisfy the assertions in force, checked by smt2check.py. With
+      satisfy the assertions in force, checked by hylratest/smt2check.py. With
       --z3-sample N, the models of N single-query files are also checked by z3.
 """
 import os
@@ -126,11 +126,8 @@ def run_collection(exe, bench, known_path, seconds, z3_sample):
     rows = manifest.rows(bench)
     failures, checked_models, sample = [], 0, []
     total_time = 0.0
-    for row in rows:
+    for row in manifest.unlisted(rows, known, lambda path, reason: print(f"listed {path}: {reason}")):
         path = row["path"]
-        if path in known:
-            print(f"listed {path}: {known[path]}")
-            continue
         full = os.path.join(bench, path)
         expected = manifest.expected_answers(row)
         limit = seconds * max(1, len(expected)) + 5
