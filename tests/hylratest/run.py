@@ -82,10 +82,11 @@ def run(cmd, cpu, input=None, stdin=None, cwd=None, env=None, wall=None):
             except OSError:
                 pass
 
-    threads = [threading.Thread(target=drain, args=("out", p.stdout)),
-               threading.Thread(target=drain, args=("err", p.stderr))]
+    threads = [threading.Thread(target=drain, args=("out", p.stdout), daemon=True),
+               threading.Thread(target=drain, args=("err", p.stderr), daemon=True)]
     if input is not None:
-        threads.append(threading.Thread(target=feed, args=(input.encode() if isinstance(input, str) else input,)))
+        data = input.encode() if isinstance(input, str) else input
+        threads.append(threading.Thread(target=feed, args=(data,), daemon=True))
     for t in threads:
         t.start()
     deadline = time.monotonic() + wall
@@ -96,7 +97,9 @@ def run(cmd, cpu, input=None, stdin=None, cwd=None, env=None, wall=None):
             p.kill()
             killed = True
     for t in threads:
-        t.join()
+        # A child of the program may still hold the pipes open after the
+        # kill: its output is given up after a while.
+        t.join(10 if killed else None)
     _, wait_status, usage = os.wait4(p.pid, 0)
     p.returncode = status = os.waitstatus_to_exitcode(wait_status)
     used = usage.ru_utime + usage.ru_stime
