@@ -26,7 +26,7 @@ from hylratest.run import describe, run  # noqa: E402
 
 # Processor seconds of one run: far more than an interrupted run takes, far
 # less than the hard inputs take when nothing interrupts them.
-CPU = 20
+CPU = 10
 COUNTERS = (":checks", ":conflicts", ":decisions")
 
 
