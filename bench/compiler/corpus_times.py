@@ -8,35 +8,27 @@ to cvc4's recorded time.
 """
 import argparse
 import collections
-import csv
 import os
-import resource
-import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))  # hylratest
+from hylratest import manifest  # noqa: E402
+from hylratest.answers import last_verdict  # noqa: E402
+from hylratest.run import run as run_program  # noqa: E402
 
 
 def run(hylra, path, limit):
-    def limit_cpu():
-        resource.setrlimit(resource.RLIMIT_CPU, (limit, limit + 5))
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    p = subprocess.run([hylra, path], capture_output=True, text=True, errors="replace", preexec_fn=limit_cpu)
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    verdict = None
-    for line in p.stdout.splitlines():
-        if line.startswith("VERDICT: "):
-            verdict = line.split()[1]
-    return verdict, cpu, p.returncode, p.stderr.strip()
+    r = run_program([hylra, path], limit)
+    return last_verdict(r.stdout), r.cpu, (None if r.stopped else r.status), r.stderr.strip()
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("hylra")
-    ap.add_argument("benchmarks", nargs="?", default=os.path.join(os.path.dirname(__file__), "../../../shared/benchmarks"))
+    ap.add_argument("benchmarks", nargs="?", default=manifest.BENCHMARKS)
     ap.add_argument("--limit", type=int, default=60, help="processor seconds per file")
     args = ap.parse_args()
-    with open(os.path.join(args.benchmarks, "MANIFEST.tsv"), newline="") as f:
-        rows = [r for r in csv.DictReader(f, delimiter="\t")
-                if r["accepted"] == "yes" and r["declared_status"] in ("sat", "unsat")]
+    rows = [r for r in manifest.rows(args.benchmarks, accepted_only=True) if r["declared_status"] in ("sat", "unsat")]
     fam = collections.OrderedDict()
     wrong = []
     for r in rows:

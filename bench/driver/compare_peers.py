@@ -28,25 +28,27 @@ usage: compare_peers.py [--solvers hylra-smt2,hylra,z3,cvc5] [--timeout S] [--fa
                         hylra and the given peers on the collection)
 """
 import argparse
-import math
+import importlib.util
 import os
 import re
-import resource
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
-SHARED = os.path.abspath(os.path.join(ROOT, "..", "shared"))
-BENCH = os.path.join(SHARED, "benchmarks")
-CONVERT = os.path.join(SHARED, "tools", "smt1_to_smt2.py")
-sys.path.insert(0, os.path.join(ROOT, "bench", "theory"))
-import gen_families  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests"))  # the hylratest package
+from hylratest import manifest  # noqa: E402
+from hylratest.answers import ECHOED  # noqa: E402
+from hylratest.run import run as run_program  # noqa: E402
+
+BENCH = manifest.BENCHMARKS
+CONVERT = manifest.CONVERTER
+# The generator of the hard families, beside this folder.
+_spec = importlib.util.spec_from_file_location("gen_families", os.path.join(HERE, "..", "theory", "gen_families.py"))
+gen_families = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(gen_families)
 
 PEER_COMMANDS = {
     "z3": ["z3", "-smt2"],
@@ -54,48 +56,17 @@ PEER_COMMANDS = {
     "cvc4": ["cvc4", "--lang", "smt2"],
 }
 OURS = ["hylra-smt2", "offline", "hylra"]
-ECHOED = ",#!%&^|[]`\\@';\r\t "
 DEFAULT_SOLVERS = "hylra-smt2,hylra,z3,cvc5"
-
-
-def read_manifest():
-    rows = []
-    with open(os.path.join(BENCH, "MANIFEST.tsv")) as fh:
-        header = fh.readline().rstrip("\n").split("\t")
-        for line in fh:
-            row = dict(zip(header, line.rstrip("\n").split("\t")))
-            if row.get("accepted") == "yes":
-                rows.append(row)
-    return rows
 
 
 def run(cmd, timeout):
     """Returns (answer, processor seconds); answer is sat, unsat, unknown,
-    timeout or error. Runs are one at a time, so the processor time of the
-    reaped children since the call began is this run's."""
-    cpu_limit = max(1, int(math.ceil(timeout)))
-
-    def limit():
-        resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit, cpu_limit + 1))
-
-    before = children_cpu()
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=limit)
-    try:
-        out, _ = proc.communicate(timeout=3 * timeout + 5)
-        killed = False
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        out, _ = proc.communicate()
-        killed = True
-    cpu = children_cpu() - before
-    if killed or cpu >= timeout or proc.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
+    timeout or error. The limit is on processor time (with a wall-clock
+    backstop of three times it)."""
+    r = run_program(cmd, timeout, wall=3 * timeout + 5)
+    if r.stopped or r.cpu >= timeout:
         return "timeout", float(timeout)
-    return parse_answer(out.decode(errors="replace")), cpu
-
-
-def children_cpu():
-    u = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return u.ru_utime + u.ru_stime
+    return parse_answer(r.stdout), r.cpu
 
 
 def parse_answer(out):
@@ -151,7 +122,7 @@ def collection_items(args):
     if args.no_collection:
         return []
     items = []
-    for row in read_manifest():
+    for row in manifest.rows(BENCH, accepted_only=True):
         if re.search(args.match, row["path"]):
             items.append(("collection", row["kind"] + "/" + row["family"], row["path"],
                           os.path.join(BENCH, row["path"]), row["declared_status"]))
@@ -231,7 +202,7 @@ def print_line(label, sel, solvers, peers, ours):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--hylra", default=os.path.join(ROOT, "build", "hylra"))
+    ap.add_argument("--hylra", default=os.path.join(manifest.ROOT, "build", "hylra"))
     ap.add_argument("--hylra-smt2", help="default: hylra-smt2 next to --hylra")
     ap.add_argument("--solvers", help="comma-separated, from hylra-smt2, offline, hylra, z3, cvc5, cvc4 "
                     "(default %s)" % DEFAULT_SOLVERS)

@@ -9,7 +9,7 @@ runs the satdimacs front end and picosat on each, and prints per instance
 the verdicts, both times, our conflicts/s and propagations/s, then the
 totals and the time ratio (ours / picosat). A verdict disagreement is
 reported and makes the exit status 1. Times are wall-clock seconds of the
-whole process.
+whole process; each run is limited to 600 processor seconds.
 """
 import os
 import re
@@ -20,12 +20,17 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests"))  # the hylratest package
+from hylratest.run import run as run_program  # noqa: E402
+
+# Processor seconds a solver may take on one instance (far above what one takes).
+CPU_LIMIT = 600
 
 
 def run(cmd):
     start = time.perf_counter()
-    proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    return time.perf_counter() - start, proc.returncode, proc.stdout
+    r = run_program(cmd, CPU_LIMIT)
+    return time.perf_counter() - start, r.status, r.stdout
 
 
 def stat(out, name):

@@ -31,11 +31,12 @@ import shutil
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import difftest  # noqa: E402
-import gen_smt1  # noqa: E402
-import minimize  # noqa: E402
+import gen_smt1
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # the hylratest package
+from hylratest import smt1tree  # noqa: E402
+from hylratest.answers import VERDICT_RE  # noqa: E402
+from hylratest.run import run  # noqa: E402
 
 MUTATIONS = ["truncate", "drop-token", "dup-token", "bytes", "zero-divisor", "nonlinear"]
 TOKEN_RE = re.compile(r"\(|\)|[^\s()]+")
@@ -50,8 +51,8 @@ def nodes_with(top, pred):
         if isinstance(b, list) and b and b[0] == "benchmark":
             ks = [k for k in range(2, len(b) - 1) if b[k] == ":formula"]
             dead.update((bi, k + 1) for k in ks[:-1])
-    return [p for p, role in minimize.positions(top)
-            if p[:2] not in dead and pred(minimize.get(top, p), role)]
+    return [p for p, role in smt1tree.positions(top)
+            if p[:2] not in dead and pred(smt1tree.get(top, p), role)]
 
 
 def mutate(text, kind, rng):
@@ -70,31 +71,32 @@ def mutate(text, kind, rng):
         junk = bytes(rng.choice([0, 1, 7, 13, 27, 127, 128, 200, 255, rng.randrange(256)])
                      for _ in range(rng.randint(1, 4)))
         return data[:pos] + junk + data[pos:]
-    top = minimize.read(text)
+    top = smt1tree.read(text)
     if kind == "zero-divisor":
         paths = nodes_with(top, lambda e, r: r == "T" and isinstance(e, list) and e and e[0] == "/"
                            and len(e) == 3)
         if not paths:
             return None
         p = rng.choice(paths)
-        node = minimize.get(top, p)
+        node = smt1tree.get(top, p)
         zero = rng.choice(["0", "-0", ["-", "1", "1"], ["*", "0", "7"], ["/", "0", "3"]])
-        top = minimize.replaced(top, p, [node[0], node[1], zero])
+        top = smt1tree.replaced(top, p, [node[0], node[1], zero])
     else:
         paths = nodes_with(top, lambda e, r: r == "T")
-        names = [e for p in paths for e in [minimize.get(top, p)]
+        names = [e for p in paths for e in [smt1tree.get(top, p)]
                  if isinstance(e, str) and re.match(r"[A-Za-z_$?]", e)]
         if not paths or not names:
             return None
         p = rng.choice(paths)
         a, b = rng.choice(names), rng.choice(names)
-        top = minimize.replaced(top, p, rng.choice([["*", a, b], ["/", "1", a], ["*", ["+", a, "1"], b]]))
-    return minimize.show_benchmark(top).encode("latin-1")
+        top = smt1tree.replaced(top, p, rng.choice([["*", a, b], ["/", "1", a], ["*", ["+", a, "1"], b]]))
+    return smt1tree.show_benchmark(top).encode("latin-1")
 
 
-def judge(kind, rc, out, err):
-    """None when hylra behaved, else the name of the fault."""
-    if rc is None:
+def judge(kind, r):
+    """None when hylra behaved (r: its run), else the name of the fault."""
+    rc, out, err = r.status, r.stdout, r.stderr
+    if r.stopped:
         return "timeout"
     if "ERROR: AddressSanitizer" in err or "runtime error:" in err:
         return "sanitizer"
@@ -104,7 +106,7 @@ def judge(kind, rc, out, err):
         return "signal"
     if rc != 0 and not err.strip():
         return "silent-failure"
-    if rc == 0 and not difftest.VERDICT_RE.search(out):
+    if rc == 0 and not VERDICT_RE.search(out):
         return "no-verdict"
     return None
 
@@ -138,8 +140,9 @@ def main(argv):
             path = os.path.join(work, "bad.smt")
             with open(path, "wb") as fh:
                 fh.write(data)
-            rc, out, err, _ = difftest.run([a.hylra, path], a.timeout)
-            fault = judge(kind, rc, out, err)
+            r = run([a.hylra, path], a.timeout)
+            rc, out, err = (None if r.stopped else r.status), r.stdout, r.stderr
+            fault = judge(kind, r)
             key = "%s:%s" % (kind, fault or ("exit %s" % rc))
             counts[key] = counts.get(key, 0) + 1
             if fault:

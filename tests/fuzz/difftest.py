@@ -12,12 +12,17 @@ form, and hylra's output), one line per case is appended to summary.tsv there,
 and a line is printed at once; at the end the verdict counts are printed.
 
 Outcomes for hylra:
-  ok            same verdict as the oracles, exit status 0, no "BAD ANSWER"
+  ok            same verdict as the oracles, exit status 0, nothing on
+                standard error
   wrong         a verdict other than the oracles' (wrong-silent: and no
                 "BAD ANSWER" for it, although :status says otherwise)
   crash         ended by a signal or with a non-zero exit status
   no-verdict    exit status 0 but no "VERDICT: sat|unsat" line
-  bad-answer    "BAD ANSWER" printed for a verdict that matches :status
+  bad-answer    a verdict that matches :status, and a line on standard
+                error ("BAD ANSWER" or any other)
+  bad-output    with --grammar: a right verdict, but standard output has a
+                line outside hylra's output grammar or lines out of its
+                order (tests/helpers/output_grammar.txt)
   timeout       no answer within the CPU time limit
   batch-only    with --batch: right when run alone, wrong in a run over
                 several files (state carried from one file to the next)
@@ -52,127 +57,24 @@ error, 77 with --skip-missing when z3, hylra or hylra-smt2 is not available
 
 import argparse
 import collections
-import datetime
-import math
 import os
-import re
-import resource
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import gen_smt1  # noqa: E402
+import gen_smt1
 
-DEFAULT_CONVERTER = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "tools",
-                                                  "smt1_to_smt2.py"))
-VERDICT_RE = re.compile(r"VERDICT: (sat|unsat)\b")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # the hylratest package
+from hylratest import answers, manifest, records  # noqa: E402
+from hylratest.oracles import Oracles  # noqa: E402
+from hylratest.run import describe, run  # noqa: E402
+
 # outcomes of a program under test that fail a run (timeouts do not)
-FAILURES = ("wrong", "wrong-silent", "crash", "no-verdict", "bad-answer", "batch-only")
-PEERS = ("z3", "cvc5")
-
-
-def slow_runs(times, peer_answered, factor, minimum):
-    """[(program, its seconds, best peer's seconds)] for the programs under
-    test in `times` slower than `factor` times the fastest peer that answered
-    (and slower than `minimum` seconds)."""
-    peers = [times[p] for p in PEERS if p in times and peer_answered.get(p)]
-    if not peers:
-        return []
-    best = min(peers)
-    return [(name, t, best) for name, t in sorted(times.items())
-            if name not in PEERS and t > minimum and t > factor * best]
-
-
-RECORD_HEADER = ("date_utc\tcommit\tprograms\toracles\tprofile\tseeds\tinstances\texpected"
-                 "\toutcomes\tcpu_seconds\twall_seconds\n")
-
-
-def append_record(path, fields):
-    """Appends one line to the campaign record at path (with the header when
-    the file is new); fields from the date and commit to the wall time."""
-    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M")
-    new = not os.path.exists(path)
-    with open(path, "a") as fh:
-        if new:
-            fh.write(RECORD_HEADER)
-        fh.write("\t".join([now] + fields) + "\n")
-
-
-def keep_slow(results, seed, profile, name, t, best, text, suffix):
-    """Keeps the input of a slow run beside slow.tsv, adds its line and says so."""
-    with open(os.path.join(results, "slow-%s-seed%d%s" % (name, seed, suffix)), "w", newline="") as fh:
-        fh.write(text)
-    with open(os.path.join(results, "slow.tsv"), "a") as fh:
-        fh.write("%d\t%s\t%s\t%.2f\t%.3f\n" % (seed, profile, name, t, best))
-    print("SLOW seed %d: %s %.2fs, best oracle %.3fs" % (seed, name, t, best), flush=True)
-
-
-def print_slow(a, slow, kept):
-    """The end-of-run list of slow runs; `kept` when inputs were kept."""
-    print("slow instances (over %gx the best oracle and %gs): %d" % (a.slow_factor, a.slow_min, len(slow)))
-    for seed, name, t, best in slow:
-        print("  seed %d\t%s\t%.2fs\tbest oracle %.3fs" % (seed, name, t, best))
-    if kept:
-        print("results kept in %s (summary.tsv, slow.tsv)" % a.results)
-
-
-def run(cmd, timeout, stdin=None):
-    """Run cmd with a limit of `timeout` CPU seconds (and a generous wall-clock
-    limit, for a process that sleeps).  Returns (exit status, or None when a
-    limit stopped it; stdout; stderr; CPU seconds).  CPU time, unlike wall
-    time, does not depend on how loaded the machine is.  `stdin`: a file to
-    read standard input from (default: none)."""
-    cpu_limit = max(1, int(math.ceil(timeout)))
-
-    def limit():
-        resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit, cpu_limit + 2))
-
-    for attempt in range(10):
-        try:
-            with open(stdin or os.devnull, "rb") as inp:
-                p = subprocess.Popen(cmd, stdin=inp, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     preexec_fn=limit)
-            break
-        except OSError:
-            # e.g. the executable is being relinked at this moment
-            if attempt == 9:
-                raise
-            time.sleep(3)
-    chunks = {}
-
-    def drain(name, pipe):
-        chunks[name] = pipe.read()
-        pipe.close()
-
-    readers = [threading.Thread(target=drain, args=("out", p.stdout)),
-               threading.Thread(target=drain, args=("err", p.stderr))]
-    for t in readers:
-        t.start()
-    deadline = time.monotonic() + 10 * timeout + 60
-    killed = False
-    for t in readers:
-        t.join(max(0.0, deadline - time.monotonic()))
-        if t.is_alive() and not killed:
-            p.kill()
-            killed = True
-    for t in readers:
-        t.join()
-    _, status, usage = os.wait4(p.pid, 0)
-    p.returncode = os.waitstatus_to_exitcode(status)
-    cpu = usage.ru_utime + usage.ru_stime
-    out = chunks.get("out", b"").decode(errors="replace")
-    err = chunks.get("err", b"").decode(errors="replace")
-    rc = p.returncode
-    if killed or rc == -signal.SIGXCPU or (rc == -signal.SIGKILL and cpu >= 0.9 * cpu_limit):
-        rc = None
-    return rc, out, err, cpu
+FAILURES = ("wrong", "wrong-silent", "crash", "no-verdict", "bad-answer", "bad-output", "batch-only")
 
 
 class InProcessConverter:
@@ -201,117 +103,38 @@ class InProcessConverter:
         return None
 
 
-def oracle_answer(rc, out, err):
-    """sat, unsat, unknown (also for a timeout) or error."""
-    if rc is None:
-        return "unknown"
-    first = out.strip().split("\n", 1)[0].strip() if out.strip() else ""
-    if first in ("sat", "unsat"):
-        return first
-    if "timeout" in out.lower() or "timeout" in err.lower():
-        return "unknown"
-    if "error" in out.lower() or "error" in err.lower() or (rc != 0 and first != "unknown"):
-        return "error"
-    return "unknown"
-
-
-class Oracles:
-    def __init__(self, timeout, use_cvc5=True):
-        self.timeout = timeout
-        self.z3 = shutil.which("z3")
-        self.cvc5 = shutil.which("cvc5") if use_cvc5 else None
-
-    def ask(self, smt2):
-        """{name: (answer, seconds)} for each installed oracle."""
-        res = {}
-        if self.z3:
-            rc, out, err, dt = run([self.z3, "-smt2", smt2], self.timeout)
-            res["z3"] = (oracle_answer(rc, out, err), dt, out + err)
-        if self.cvc5:
-            rc, out, err, dt = run([self.cvc5, "--lang", "smt2", smt2], self.timeout)
-            res["cvc5"] = (oracle_answer(rc, out, err), dt, out + err)
-        return res
-
-
-# characters the SMT-LIB 1 lexer echoes to standard output (it ignores them)
-ECHOED = gen_smt1.JUNK_CHARS + ";\r\t "
-
-
-def plain_answer(out):
-    """hylra-smt2's answer: its last line, after the characters that reading
-    an SMT-LIB 1 file echoes before it; None when that is not an answer."""
-    lines = [l for l in out.split("\n") if l.strip(ECHOED)]
-    last = lines[-1].strip(ECHOED) if lines else ""
-    return last if last in ("sat", "unsat", "unknown") else None
-
-
-def classify_smt2(rc, out, err, expected):
-    """(outcome, verdict) for one hylra-smt2 run on a file whose :status is
-    expected (None: no :status, only a crash or a missing answer counts)."""
-    if rc is None:
-        return "timeout", None
-    answer = plain_answer(out)
-    verdict = answer if answer in ("sat", "unsat") else None
-    if rc < 0:
-        return "crash", verdict
-    if verdict is None:
-        return ("crash" if rc != 0 else "no-verdict"), answer
-    if expected is not None and verdict != expected:
-        # the declared :status must make it say so and exit non-zero
-        return ("wrong" if rc != 0 and err.strip() else "wrong-silent"), verdict
-    if rc != 0:
-        return "crash", verdict
-    if err.strip():
-        return "bad-answer", verdict
-    return "ok", verdict
-
-
 class Subject:
     """A program under test: hylra, or hylra-smt2 with one of its engines."""
 
-    def __init__(self, name, cmd, plain):
+    def __init__(self, name, cmd, plain, grammar=False):
         self.name = name
         self.cmd = cmd
         self.plain = plain
+        self.grammar = grammar
 
     def outcome_name(self, outcome):
         return outcome if self.name == "hylra" else "%s-%s" % (self.name, outcome)
 
-    def classify(self, rc, out, err, expected):
+    def classify(self, r, expected):
+        """(outcome, verdict) of a run on one file; with grammar, a right
+        answer whose output breaks hylra's output grammar is bad-output."""
         if self.plain:
-            return classify_smt2(rc, out, err, expected)
-        outcome, verdict = classify_hylra(rc, out, err, expected)
-        if outcome == "wrong" and "BAD ANSWER" not in err:
-            outcome = "wrong-silent"  # a wrong verdict, and no "BAD ANSWER" for it either
+            return answers.classify_smt2(r, expected)
+        outcome, verdict = answers.classify_hylra(r, expected)
+        if outcome == "ok" and self.grammar and answers.check_hylra_output(r.stdout, [expected], echo_allowed=True):
+            outcome = "bad-output"
         return outcome, verdict
 
 
 def subjects_of(a):
     subjects = []
     if a.hylra:
-        subjects.append(Subject("hylra", [a.hylra], False))
+        subjects.append(Subject("hylra", [a.hylra], False, a.grammar))
     if a.smt2:
         for e in a.engines.split(","):
             cmd = [a.smt2] if e == "online" else [a.smt2, "--engine=%s" % e]
             subjects.append(Subject(e, cmd, True))
     return subjects
-
-
-def classify_hylra(rc, out, err, expected):
-    """(outcome, verdict) for one hylra run on a file whose :status is expected."""
-    if rc is None:
-        return "timeout", None
-    m = VERDICT_RE.findall(out)
-    verdict = m[-1] if m else None
-    if rc != 0:
-        return "crash", verdict
-    if verdict is None:
-        return "no-verdict", None
-    if verdict != expected:
-        return "wrong", verdict
-    if "BAD ANSWER" in err:
-        return "bad-answer", verdict
-    return "ok", verdict
 
 
 class Runner:
@@ -336,7 +159,7 @@ class Runner:
                 self.converter = None
         os.makedirs(args.results, exist_ok=True)
         self.summary = os.path.join(args.results, "summary.tsv")
-        self.commit = current_commit()
+        self.commit = records.current_commit()
 
     def keep(self, seed, outcome, text, smt2_path, log):
         base = os.path.join(self.a.results, "%s-seed%d" % (outcome, seed))
@@ -370,19 +193,19 @@ class Runner:
         if self.converter and hasattr(self.converter.mod, "convert_text"):
             problem = self.converter.convert(smt1, smt2)
         else:
-            rc, out, err, _ = run([sys.executable, a.converter, "--no-status", "-q", smt1, smt2], 60)
-            problem = None if rc == 0 else out + err
+            r = run([sys.executable, a.converter, "--no-status", "-q", smt1, smt2], 60)
+            problem = None if r.status == 0 else r.stdout + r.stderr
         if problem is not None:
             case.update(outcome="convert-error", log="converter: %s" % problem)
             return case
         case["smt2"] = smt2
         ans = self.oracles.ask(smt2)
         case["log"] = "".join("== %s (%.3fs): %s\n%s\n" % (k, v[1], v[0], v[2]) for k, v in ans.items())
-        answers = {k: v[0] for k, v in ans.items()}
+        said = {k: v[0] for k, v in ans.items()}
         case["times"] = {k: v[1] for k, v in ans.items()}
-        case["peer_answered"] = {k: v in ("sat", "unsat") for k, v in answers.items()}
-        decided = {v for v in answers.values() if v in ("sat", "unsat")}
-        if any(v == "error" for v in answers.values()):
+        case["peer_answered"] = {k: v in ("sat", "unsat") for k, v in said.items()}
+        decided = {v for v in said.values() if v in ("sat", "unsat")}
+        if any(v == "error" for v in said.values()):
             case["outcome"] = "oracle-error"
         elif len(decided) > 1:
             case["outcome"] = "oracle-disagree"
@@ -401,13 +224,13 @@ class Runner:
 
     def run_single(self, case, subject=None):
         subject = subject or self.subjects[0]
-        rc, out, err, dt = run(subject.cmd + [case["smt1"]], self.a.timeout)
+        r = run(subject.cmd + [case["smt1"]], self.a.timeout)
         name = subject.name
-        case["times"][name] = case["times"].get(name, 0.0) + dt
-        outcome, verdict = subject.classify(rc, out, err, case["expected"])
+        case["times"][name] = case["times"].get(name, 0.0) + r.cpu
+        outcome, verdict = subject.classify(r, case["expected"])
         case["results"][name] = (outcome, verdict)
-        case["log"] += "== %s (%.3fs CPU) exit %s, verdict %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
-            name, dt, rc, verdict, case["expected"], out[-20000:], err[-20000:])
+        case["log"] += "== %s (%.3fs CPU) %s, verdict %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
+            name, r.cpu, describe(r), verdict, case["expected"], r.stdout[-20000:], r.stderr[-20000:])
 
     def run_all(self, cases):
         """Every program under test on every case the oracles decided, then
@@ -453,20 +276,21 @@ class Runner:
         if len(todo) == 1:
             self.run_single(todo[0])
             return
-        rc, out, err, dt = run([self.a.hylra] + [c["smt1"] for c in todo], self.a.timeout * len(todo))
-        verdicts = VERDICT_RE.findall(out)
-        bad = err.count("BAD ANSWER")
-        if rc == 0 and bad == 0 and verdicts == [c["expected"] for c in todo]:
+        r = run([self.a.hylra] + [c["smt1"] for c in todo], self.a.timeout * len(todo))
+        expected = [c["expected"] for c in todo]
+        verdicts = answers.VERDICT_RE.findall(r.stdout)
+        if (not r.stopped and r.status == 0 and not r.stderr.strip() and verdicts == expected and not (
+                self.a.grammar and answers.check_hylra_output(r.stdout, expected, echo_allowed=True))):
             for c in todo:
                 c["results"]["hylra"] = ("ok", c["expected"])
-                c["times"]["hylra"] = dt / len(todo)
+                c["times"]["hylra"] = r.cpu / len(todo)
             return
         for c in todo:
             self.run_single(c)
         if all(c["results"]["hylra"][0] == "ok" for c in todo):
-            log = "== hylra on %s: exit %s, verdicts %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
-                " ".join(os.path.basename(c["smt1"]) for c in todo), rc, verdicts,
-                [c["expected"] for c in todo], out[-20000:], err[-20000:])
+            log = "== hylra on %s: %s, verdicts %s, expected %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
+                " ".join(os.path.basename(c["smt1"]) for c in todo), describe(r), verdicts, expected,
+                r.stdout[-20000:], r.stderr[-20000:])
             for c in todo:
                 c["results"]["hylra"] = ("batch-only", c["expected"])
                 c["log"] += log
@@ -480,10 +304,10 @@ class Runner:
             self.expected[expected] += 1
         for k, v in case["times"].items():
             self.times[k] += v
-        for name, t, best in slow_runs(case["times"], case.get("peer_answered", {}), self.a.slow_factor,
+        for name, t, best in records.slow_runs(case["times"], case.get("peer_answered", {}), self.a.slow_factor,
                                        self.a.slow_min):
             self.slow.append((seed, name, t, best))
-            keep_slow(self.a.results, seed, self.a.profile, name, t, best, case["text"], ".smt")
+            records.keep_slow(self.a.results, seed, self.a.profile, name, t, best, case["text"], ".smt")
         if outcome not in ("ok", "oracles-agree") or self.a.keep_all:
             path = self.keep(seed, outcome, case["text"], case["smt2"], case["log"])
             if outcome not in ("ok", "oracles-agree"):
@@ -567,35 +391,19 @@ class Runner:
             print("%s: %s" % (name, ", ".join("%s %d" % kv for kv in sorted(counts.items()))))
         if self.times:
             print("total CPU seconds: " + ", ".join("%s %.2f" % kv for kv in sorted(self.times.items())))
-        print_slow(a, self.slow, self.problems or self.slow)
+        records.print_slow(a, self.slow, self.problems or self.slow)
 
     def record(self, secs):
         """One line of the campaign record: what ran, on what, and the counts."""
         a = self.a
         oracles = "+".join(k for k in ("z3", "cvc5") if getattr(self.oracles, k))
-        append_record(a.record, [
+        records.append_record(a.record, [
             self.commit, ",".join(s.name for s in self.subjects) or "-", oracles, a.profile,
             "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
             str(sum(self.counts.values())),
             "sat %d unsat %d" % (self.expected["sat"], self.expected["unsat"]),
             ", ".join("%s %d" % kv for kv in sorted(self.counts.items())) + "; slow %d" % len(self.slow),
             ", ".join("%s %.1f" % kv for kv in sorted(self.times.items())), "%.0f" % secs])
-
-
-def current_commit():
-    """The checked-out commit, read when a run starts (the code it runs), with
-    "+" when the fuzzing tools have changes not yet committed."""
-    def git(*args):
-        try:
-            return subprocess.run(["git", "-C", HERE] + list(args), stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, text=True).stdout.strip()
-        except OSError:
-            return ""
-    commit = git("rev-parse", "--short", "HEAD") or "-"
-    changed = git("status", "--porcelain", "--", HERE, os.path.join(HERE, "..", "regress", "smt2", "smt2check.py"))
-    if any(l.strip() and not l.endswith("campaign.tsv") for l in changed.splitlines()):
-        commit += "+"
-    return commit
 
 
 def stop_run(signum, frame):
@@ -617,9 +425,11 @@ def main(argv):
     ap.add_argument("--profile", default="mixed", choices=gen_smt1.PROFILE_CHOICES)
     ap.add_argument("--timeout", type=float, default=20.0, help="CPU seconds per solver run")
     ap.add_argument("--results", default="/tmp/diff-results", help="folder for kept cases")
-    ap.add_argument("--converter", default=os.environ.get("HYLRA_SMT1_TO_SMT2", DEFAULT_CONVERTER))
+    ap.add_argument("--converter", default=manifest.CONVERTER)
     ap.add_argument("--no-cvc5", action="store_true", help="use z3 alone as the oracle")
     ap.add_argument("--jobs", type=int, default=1, help="instances run at once")
+    ap.add_argument("--grammar", action="store_true",
+                    help="check hylra's standard output against its output grammar too")
     ap.add_argument("--batch", type=int, default=1,
                     help="files per hylra run (more than one also checks that nothing carries over)")
     ap.add_argument("--keep-all", action="store_true", help="keep every instance, not only problems")

@@ -25,36 +25,33 @@ The faults, chosen by the comma-separated list in FAKE_SOLVER_FAULTS:
 
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import difftest  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # the hylratest package
+from hylratest import manifest, smt2check  # noqa: E402
+from hylratest.oracles import z3_script  # noqa: E402
+from hylratest.run import run  # noqa: E402
 
 
 def z3_verdict(path):
-    converter = os.environ.get("HYLRA_SMT1_TO_SMT2", difftest.DEFAULT_CONVERTER)
     with tempfile.TemporaryDirectory() as d:
         smt2 = os.path.join(d, "b.smt2")
-        if subprocess.run([sys.executable, converter, "--no-status", "-q", path, smt2]).returncode:
+        if run([sys.executable, manifest.CONVERTER, "--no-status", "-q", path, smt2], 60).status:
             sys.exit(1)
-        out = subprocess.run(["z3", "-smt2", smt2], stdout=subprocess.PIPE, text=True).stdout.split()
+        out = run(["z3", "-smt2", smt2], 60).stdout.split()
     return out[0] if out else "unknown"
 
 
 def script_main(faults, online):
     """The script style: z3 on standard input, its output reshaped."""
-    sys.path.insert(0, os.path.join(HERE, "..", "regress", "smt2"))
-    import smt2check
     script = sys.stdin.read()
     # the assumptions of each check-sat: z3 prints failed ones rewritten, the
     # fake prints them all as written (a superset of the failed ones)
     assumed = [list(c[1]) if c[0] == "check-sat-assuming" else []
                for c in smt2check.parse(script) if c[0] in ("check-sat", "check-sat-assuming")]
-    out = subprocess.run(["z3", "-in"], input=script, stdout=subprocess.PIPE, text=True).stdout
+    out = z3_script(script).stdout
     last, marker, checks = None, None, 0
     for e in smt2check.parse(out):
         if isinstance(e, smt2check.Sym) and e in ("sat", "unsat", "unknown"):

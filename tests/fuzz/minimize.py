@@ -16,7 +16,7 @@ difftest.py):
   no-verdict  hylra exits 0 without a verdict line
   bad-answer  hylra's verdict matches :status but it prints "BAD ANSWER"
 or, with --cmd, a command of your own: "CMD FILE" exits 0 when FILE is
-interesting.  With --smt2 PATH instead of --hylra, hylra-smt2 with the engine
+interesting (run, like every program here, under --timeout processor seconds).  With --smt2 PATH instead of --hylra, hylra-smt2 with the engine
 of --engine is the program (its outcomes as difftest.py classifies them);
 --engine both keeps the two engines giving different answers, without
 asking an oracle.
@@ -29,188 +29,15 @@ Usage:
 import argparse
 import os
 import shlex
-import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import difftest  # noqa: E402
-
-ID_START = set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_$?")
-ID_CHARS = ID_START | set("0123456789.")
-DIGITS = set("0123456789")
-
-FORMULA_LISTS = {"and", "or", "iff"}
-TERM_LISTS = {"+", "-", "*"}
-CMP = {"<", "<=", ">", ">="}
-
-
-# ---------------------------------------------------------------------------
-# Reading and printing.  Leaves are strings: identifiers, numerals, operator
-# symbols, ":word" attribute names, and strings kept with their delimiters.
-# Characters that hylra ignores (it echoes them) are dropped.
-
-def read(text):
-    i, n = 0, len(text)
-    stack = [[]]
-    while i < n:
-        c = text[i]
-        if c in " \t\r\n":
-            i += 1
-        elif c == "(":
-            stack.append([])
-            i += 1
-        elif c == ")":
-            if len(stack) == 1:
-                raise ValueError("unbalanced ')'")
-            top = stack.pop()
-            stack[-1].append(top)
-            i += 1
-        elif c in "{\"":
-            j = text.find("}" if c == "{" else '"', i + 1)
-            if j < 0:
-                i += 1
-                continue
-            stack[-1].append(text[i:j + 1])
-            i = j + 1
-        elif c in DIGITS or (c in "+-" and i + 1 < n and text[i + 1] in DIGITS):
-            j = i + 1
-            while j < n and text[j] in DIGITS:
-                j += 1
-            stack[-1].append(text[i:j])
-            i = j
-        elif c in "<>":
-            if text.startswith("=", i + 1):
-                stack[-1].append(c + "=")
-                i += 2
-            else:
-                stack[-1].append(c)
-                i += 1
-        elif c in "=+-*/~":
-            stack[-1].append(c)
-            i += 1
-        elif c == ":":
-            j = i + 1
-            while j < n and text[j] in " \t\r\n":
-                j += 1
-            k = j
-            while k < n and text[k] in ID_CHARS:
-                k += 1
-            stack[-1].append(":" + text[j:k])
-            i = k
-        elif c in ID_START:
-            j = i + 1
-            while j < n and text[j] in ID_CHARS:
-                j += 1
-            stack[-1].append(text[i:j])
-            i = j
-        else:
-            i += 1
-    if len(stack) != 1:
-        raise ValueError("unclosed '('")
-    return stack[0]
-
-
-def show(e):
-    if isinstance(e, str):
-        return e
-    return "(" + " ".join(show(x) for x in e) + ")"
-
-
-def show_benchmark(top):
-    """The benchmark with one attribute per line."""
-    out = []
-    for b in top:
-        if isinstance(b, list) and len(b) >= 2 and b[0] == "benchmark":
-            parts = ["(benchmark " + show(b[1])]
-            items = b[2:]
-            k = 0
-            while k < len(items):
-                if isinstance(items[k], str) and items[k].startswith(":") and k + 1 < len(items):
-                    parts.append(items[k] + " " + show(items[k + 1]))
-                    k += 2
-                else:
-                    parts.append(show(items[k]))
-                    k += 1
-            out.append("\n".join(parts) + "\n)")
-        else:
-            out.append(show(b))
-    return "\n".join(out) + "\n"
-
-
-# ---------------------------------------------------------------------------
-# Positions: every node of the formulas with its role (formula or term).
-
-def walk_formula(e, path, acc):
-    acc.append((path, "F"))
-    if not isinstance(e, list) or not e or not isinstance(e[0], str):
-        return
-    op = e[0]
-    if op in CMP or op in ("=", "distinct"):
-        for i in range(1, len(e)):
-            walk_term(e[i], path + (i,), acc)
-    elif op in FORMULA_LISTS or op in ("not", "implies", "if_then_else"):
-        for i in range(1, len(e)):
-            walk_formula(e[i], path + (i,), acc)
-    elif op in ("flet", "let") and len(e) == 3 and isinstance(e[1], list) and len(e[1]) == 2:
-        if op == "flet":
-            walk_formula(e[1][1], path + (1, 1), acc)
-        else:
-            walk_term(e[1][1], path + (1, 1), acc)
-        walk_formula(e[2], path + (2,), acc)
-
-
-def walk_term(e, path, acc):
-    acc.append((path, "T"))
-    if not isinstance(e, list) or not e or not isinstance(e[0], str):
-        return
-    op = e[0]
-    if op in TERM_LISTS or op in ("/", "~"):
-        for i in range(1, len(e)):
-            walk_term(e[i], path + (i,), acc)
-    elif op == "ite":
-        if len(e) > 1:
-            walk_formula(e[1], path + (1,), acc)
-        for i in range(2, len(e)):
-            walk_term(e[i], path + (i,), acc)
-
-
-def positions(top):
-    acc = []
-    for bi, b in enumerate(top):
-        if not (isinstance(b, list) and len(b) >= 2 and b[0] == "benchmark"):
-            continue
-        for k in range(2, len(b) - 1):
-            if b[k] in (":formula", ":assumption"):
-                walk_formula(b[k + 1], (bi, k + 1), acc)
-    return acc
-
-
-def get(top, path):
-    e = top
-    for i in path:
-        e = e[i]
-    return e
-
-
-def replaced(top, path, new):
-    """A copy of top with the node at path replaced (new None: removed)."""
-    if not path:
-        return new
-    top = list(top)
-    if len(path) == 1:
-        if new is None:
-            del top[path[0]]
-        else:
-            top[path[0]] = new
-        return top
-    top[path[0]] = replaced(top[path[0]], path[1:], new)
-    return top
-
-
-def size(e):
-    return 1 if isinstance(e, str) else 1 + sum(size(x) for x in e)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # the hylratest package
+from hylratest import answers, manifest  # noqa: E402
+from hylratest.oracles import Oracles  # noqa: E402
+from hylratest.run import run  # noqa: E402
+from hylratest.smt1tree import (FORMULA_LISTS, TERM_LISTS, get, positions, read, replaced,  # noqa: E402
+                                show, show_benchmark, size)
 
 
 def smaller_numerals(s):
@@ -308,27 +135,23 @@ def attribute_removals(top):
 class Judge:
     def __init__(self, args):
         self.a = args
-        self.oracles = difftest.Oracles(args.timeout, args.cvc5)
+        self.oracles = Oracles(args.timeout, args.cvc5)
         self.work = tempfile.mkdtemp(prefix="hylra-min-")
         self.cache = {}
         self.tests = 0
         self.target = None
-
-    def run_hylra(self, path):
-        rc, out, err, _ = difftest.run([self.a.hylra, path], self.a.timeout)
-        return rc, out, err
 
     def engine_command(self, engine):
         return [self.a.smt2] if engine == "online" else [self.a.smt2, "--engine=%s" % engine]
 
     def describe_engines(self, path):
         """The two engines' answers when they differ (both sat or unsat)."""
-        answers = []
+        said = []
         for engine in ("online", "offline"):
-            rc, out, err, _ = difftest.run(self.engine_command(engine) + [path], self.a.timeout)
-            answers.append(difftest.plain_answer(out) if rc is not None and rc >= 0 else None)
-        if answers[0] in ("sat", "unsat") and answers[1] in ("sat", "unsat") and answers[0] != answers[1]:
-            return "engines-differ", tuple(answers)
+            r = run(self.engine_command(engine) + [path], self.a.timeout)
+            said.append(answers.plain_answer(r.stdout) if not r.stopped and r.status >= 0 else None)
+        if said[0] in ("sat", "unsat") and said[1] in ("sat", "unsat") and said[0] != said[1]:
+            return "engines-differ", tuple(said)
         return "same", None
 
     def describe(self, text):
@@ -339,26 +162,25 @@ class Judge:
         if self.a.smt2 and self.a.engine == "both":
             return self.describe_engines(path)
         if self.a.smt2:
-            rc, out, err, _ = difftest.run(self.engine_command(self.a.engine) + [path], self.a.timeout)
-            outcome, verdict = difftest.classify_smt2(rc, out, err, None)
+            r = run(self.engine_command(self.a.engine) + [path], self.a.timeout)
+            outcome, verdict = answers.classify_smt2(r, None)
             # a non-zero exit with an answer may only report a contradicted
             # :status: the oracles decide whether the answer is wrong
-            status_report = outcome == "crash" and rc > 0 and verdict is not None
+            status_report = outcome == "crash" and r.status > 0 and verdict is not None
             if outcome != "ok" and not status_report:
-                return outcome, (rc if outcome == "crash" else None)
+                return outcome, (r.status if outcome == "crash" else None)
         else:
-            rc, out, err = self.run_hylra(path)
-            if rc is None:
+            r = run([self.a.hylra, path], self.a.timeout)
+            if r.stopped:
                 return "timeout", None
-            verdict = difftest.VERDICT_RE.findall(out)
-            verdict = verdict[-1] if verdict else None
-            if rc != 0:
-                return "crash", rc
+            verdict = answers.last_verdict(r.stdout)
+            if r.status != 0:
+                return "crash", r.status
             if verdict is None:
                 return "no-verdict", None
         smt2 = os.path.join(self.work, "cand.smt2")
-        crc, _, _, _ = difftest.run([sys.executable, self.a.converter, "--no-status", "-q", path, smt2], 60)
-        if crc != 0:
+        converted = run([sys.executable, self.a.converter, "--no-status", "-q", path, smt2], 60)
+        if converted.status != 0:
             return "convert-error", None
         ans = {k: v[0] for k, v in self.oracles.ask(smt2).items()}
         decided = {v for v in ans.values() if v in ("sat", "unsat")}
@@ -367,7 +189,7 @@ class Judge:
         expected = decided.pop()
         if verdict != expected:
             return "wrong", (expected, verdict)
-        if "BAD ANSWER" in err:
+        if "BAD ANSWER" in r.stderr:
             return "bad-answer", None
         return "ok", None
 
@@ -379,12 +201,8 @@ class Judge:
             path = os.path.join(self.work, "cand.smt")
             with open(path, "w", newline="") as fh:
                 fh.write(text)
-            try:
-                p = subprocess.run(shlex.split(self.a.cmd) + [path], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, timeout=self.a.timeout * 4)
-                ok = p.returncode == 0
-            except subprocess.TimeoutExpired:
-                ok = False
+            r = run(shlex.split(self.a.cmd) + [path], self.a.timeout)
+            ok = not r.stopped and r.status == 0
         else:
             ok = self.describe(text) == self.target
         self.cache[text] = ok
@@ -435,7 +253,7 @@ def main(argv):
                     help="hylra-smt2's engine; both: keep the engines' answers different")
     ap.add_argument("--timeout", type=float, default=20.0)
     ap.add_argument("--cvc5", action="store_true", help="ask cvc5 as well as z3 on every step")
-    ap.add_argument("--converter", default=os.environ.get("HYLRA_SMT1_TO_SMT2", difftest.DEFAULT_CONVERTER))
+    ap.add_argument("--converter", default=manifest.CONVERTER)
     ap.add_argument("--cmd", help="own test: CMD FILE exits 0 when FILE is interesting")
     ap.add_argument("-q", "--quiet", action="store_true")
     a = ap.parse_args(argv)

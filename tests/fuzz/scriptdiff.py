@@ -14,7 +14,7 @@ Then, per engine and check-sat:
   - the answer must equal the oracles' (where the oracles agree; where they
     give none, the two engines must at least agree with each other);
   - a sat answer's model must satisfy every assertion in force and every
-    assumption: by smt2check.py's exact evaluator, and by z3 (the
+    assumption: by smt2check's exact evaluator, and by z3 (the
     assertions and assumptions asserted with the model's values as
     equalities must be sat);
   - an unsat answer's core (named assertions) with the failed assumptions
@@ -43,18 +43,18 @@ import os
 import random
 import re
 import shutil
-import subprocess
+import signal
 import sys
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "regress", "smt2"))
-import difftest  # noqa: E402
-import gen_smt1  # noqa: E402
-import smt2check  # noqa: E402
+import gen_smt1
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # the hylratest package
+from hylratest import records, smt2check  # noqa: E402
+from hylratest.answers import answer_lines as answers  # noqa: E402
+from hylratest.run import describe, run  # noqa: E402
 
 PROFILES = ["random"] + gen_smt1.STRESS_PROFILES + ["mix"]
 ENGINES = ("online", "offline")
@@ -170,10 +170,6 @@ def with_queries(script):
     return "\n".join(out) + "\n"
 
 
-def answers(text):
-    return [w.strip() for w in text.split("\n") if w.strip() in ("sat", "unsat", "unknown")]
-
-
 def section(block, marker, end):
     return block.split(f'"{marker}"\n', 1)[1].split(f'"{end}"\n', 1)[0].strip()
 
@@ -202,7 +198,7 @@ class Runner:
         self.stopped = False
         os.makedirs(a.results, exist_ok=True)
         self.work = tempfile.mkdtemp(prefix="hylra-scripts-")
-        self.commit = difftest.current_commit()
+        self.commit = records.current_commit()
 
     def run_on(self, cmd, text, name, stdin=False):
         """cmd on `text`, as a file named on the command line or (stdin) on
@@ -212,19 +208,19 @@ class Runner:
             fh.write(text)
         try:
             if stdin:
-                return difftest.run(cmd, self.a.timeout, stdin=path)
-            return difftest.run(cmd + [path], self.a.timeout)
+                return run(cmd, self.a.timeout, stdin=path)
+            return run(cmd + [path], self.a.timeout)
         finally:
             os.remove(path)
 
     def oracle(self, name, script, seed):
         cmd = [self.z3, "-smt2"] if name == "z3" else [self.cvc5, "--incremental", "--lang", "smt2"]
-        rc, out, err, dt = self.run_on(cmd, script, "o%s-%d.smt2" % (name, seed))
-        if rc is None:
-            return None, dt, out + err
-        if "(error" in out or rc != 0:
-            return "error", dt, out + err
-        return answers(out), dt, out + err
+        r = self.run_on(cmd, script, "o%s-%d.smt2" % (name, seed))
+        if r.stopped:
+            return None, r.cpu, r.stdout + r.stderr
+        if "(error" in r.stdout or r.status != 0:
+            return "error", r.cpu, r.stdout + r.stderr
+        return answers(r.stdout), r.cpu, r.stdout + r.stderr
 
     def z3_checks(self, queries, seed, tag):
         """z3's answers to a list of scripts run one after the other (push/pop
@@ -232,24 +228,24 @@ class Runner:
         if not queries:
             return []
         text = "".join("(push 1)\n%s(pop 1)\n" % q for q in queries)
-        rc, out, err, _ = self.run_on([self.z3, "-smt2"], text, "c%s-%d.smt2" % (tag, seed))
-        got = answers(out)
+        got = answers(self.run_on([self.z3, "-smt2"], text, "c%s-%d.smt2" % (tag, seed)).stdout)
         return got + ["none"] * (len(queries) - len(got))
 
     def check_engine(self, engine, script, steps_info, oracle_answers, seed, log, times):
         """(outcome, answers) for one engine on the script; its CPU time goes into times."""
         cmd = [self.a.smt2] + ([] if engine == "online" else ["--engine=%s" % engine])
-        rc, out, err, dt = self.run_on(cmd, with_queries(script), "e%s-%d.smt2" % (engine, seed), stdin=True)
-        times[engine] = dt
-        log.append("== %s (%.3fs CPU) exit %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
-            engine, dt, rc, out[-20000:], err[-5000:]))
-        if rc is None:
+        r = self.run_on(cmd, with_queries(script), "e%s-%d.smt2" % (engine, seed), stdin=True)
+        out = r.stdout
+        times[engine] = r.cpu
+        log.append("== %s (%.3fs CPU) %s\n--- stdout\n%s\n--- stderr\n%s\n" % (
+            engine, r.cpu, describe(r), out[-20000:], r.stderr[-5000:]))
+        if r.stopped:
             return "timeout", None
         ours = answers(out)
         # errors other than the expected refusals of core / model after the wrong answer
         errors = [l for l in out.splitlines() if l.startswith("(error")
                   and not re.search(r"no (unsat core|unsat assumptions|model): the last check-sat", l)]
-        if rc != 0 or errors or err.strip():
+        if r.status != 0 or errors or r.stderr.strip():
             return "crash", ours
         declarations, checks = steps_info
         if len(ours) != len(checks) or "unknown" in ours:
@@ -343,7 +339,7 @@ class Runner:
                 if len(self.engines) == 2 and results[self.engines[0]][1] != results[self.engines[1]][1]:
                     outcome = "engines-differ"
         peer_ok = {k: isinstance(v, list) for k, v in oracles.items()}
-        slow = difftest.slow_runs(times, peer_ok, a.slow_factor, a.slow_min)
+        slow = records.slow_runs(times, peer_ok, a.slow_factor, a.slow_min)
         return {"seed": seed, "script": script, "outcome": outcome, "results": results, "log": "".join(log),
                 "expected": expected, "times": times, "slow": slow}
 
@@ -359,7 +355,7 @@ class Runner:
             self.times[k] += v
         for name, t, best in c["slow"]:
             self.slow.append((seed, name, t, best))
-            difftest.keep_slow(a.results, seed, "scripts-" + a.profile, name, t, best, c["script"], ".smt2")
+            records.keep_slow(a.results, seed, "scripts-" + a.profile, name, t, best, c["script"], ".smt2")
         if outcome != "ok":
             base = os.path.join(a.results, "%s-seed%d" % (outcome, seed))
             with open(base + ".smt2", "w") as fh:
@@ -376,8 +372,7 @@ class Runner:
         a = self.a
         seeds = range(a.start, a.start + a.count)
         t0 = time.monotonic()
-        import signal
-        signal.signal(signal.SIGTERM, difftest.stop_run)
+        signal.signal(signal.SIGTERM, stop_run)
         try:
             if a.jobs > 1:
                 ex = ThreadPoolExecutor(a.jobs)
@@ -420,12 +415,12 @@ class Runner:
         for e, counts in self.by_engine.items():
             print("%s: %s" % (e, ", ".join("%s %d" % kv for kv in sorted(counts.items()))))
         print("total CPU seconds: " + ", ".join("%s %.2f" % kv for kv in sorted(self.times.items())))
-        difftest.print_slow(a, self.slow, self.problems or self.slow)
+        records.print_slow(a, self.slow, self.problems or self.slow)
 
     def record(self, secs):
         a = self.a
         oracles = "+".join(k for k in ("z3", "cvc5") if getattr(self, k))
-        difftest.append_record(a.record, [
+        records.append_record(a.record, [
             self.commit, "smt2-scripts:" + ",".join(self.engines), oracles, "scripts-" + a.profile,
             "%d..%d%s" % (a.start, a.start + self.done - 1, " (stopped)" if self.stopped else ""),
             str(self.done),
@@ -485,6 +480,10 @@ def value_text(v):
 
 def is_failure(outcome):
     return outcome == "engines-differ" or outcome.split("-", 1)[-1] in FAILURES
+
+
+def stop_run(signum, frame):
+    raise KeyboardInterrupt
 
 
 def main(argv):

@@ -9,26 +9,29 @@ Needs z3; exits 77 (skipped) without it.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
+import gen_smt1
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import gen_smt1  # noqa: E402
-import minimize  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, ".."))  # the hylratest package
+from hylratest import answers, smt1tree  # noqa: E402
+from hylratest.run import run  # noqa: E402
 
 FAKE = os.path.join(HERE, "fake_solver.py")
 CONVERTER = os.environ.get("HYLRA_SMT1_TO_SMT2", "")
 
 
 def tool(name, *args, faults="", style=""):
+    """One run of a tool against the fake (which runs under the tool's own
+    limits; this one covers the tool)."""
     env = dict(os.environ, FAKE_SOLVER_FAULTS=faults, FAKE_SOLVER_STYLE=style)
     cmd = [sys.executable, os.path.join(HERE, name)] + list(args)
     if CONVERTER:
         cmd += ["--converter", CONVERTER]
-    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+    return run(cmd, 600, env=env)
 
 
 def reported_outcomes(results):
@@ -66,8 +69,13 @@ class GeneratorTest(unittest.TestCase):
     def test_reader_round_trip(self):
         # What the minimiser prints reads back to the same tree.
         for seed in range(20):
-            tree = minimize.read(gen_smt1.generate(seed, "small"))
-            self.assertEqual(minimize.read(minimize.show_benchmark(tree)), tree)
+            tree = smt1tree.read(gen_smt1.generate(seed, "small"))
+            self.assertEqual(smt1tree.read(smt1tree.show_benchmark(tree)), tree)
+
+    def test_stray_characters_are_known_to_the_answer_readers(self):
+        # A stray character the generator writes and the answer readers do
+        # not know would turn an echoed answer into a missing one.
+        self.assertTrue(set(gen_smt1.JUNK_CHARS) <= set(answers.ECHOED))
 
 
 class RunnerTest(unittest.TestCase):
@@ -78,9 +86,9 @@ class RunnerTest(unittest.TestCase):
         p = tool("difftest.py", program, FAKE, "--start", str(start), "--count", str(count),
                  "--profile", "tiny", "--results", results, "--timeout", "30", *extra, faults=faults,
                  style=style)
-        self.assertIn(p.returncode, (0, 1), p.stdout + p.stderr)
+        self.assertIn(p.status, (0, 1), p.stdout + p.stderr)
         reported = reported_outcomes(results)
-        return p.returncode, reported, results
+        return p.status, reported, results
 
     def test_every_flipped_verdict_is_reported_and_nothing_else(self):
         rc, reported, results = self.run_fake("distinct", 40, 12)
@@ -142,12 +150,11 @@ class ScriptRunnerTest(unittest.TestCase):
         results = tempfile.mkdtemp(prefix="hylra-tools-")
         self.addCleanup(shutil.rmtree, results, True)
         env = dict(os.environ, FAKE_SOLVER_FAULTS=faults, FAKE_SOLVER_STYLE="script")
-        p = subprocess.run([sys.executable, os.path.join(HERE, "scriptdiff.py"), "--smt2", FAKE, "--start",
-                            str(start), "--count", str(count), "--results", results, "--timeout", "30"]
-                           + list(extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-        self.assertIn(p.returncode, (0, 1), p.stdout + p.stderr)
+        p = run([sys.executable, os.path.join(HERE, "scriptdiff.py"), "--smt2", FAKE, "--start", str(start),
+                 "--count", str(count), "--results", results, "--timeout", "30"] + list(extra), 600, env=env)
+        self.assertIn(p.status, (0, 1), p.stdout + p.stderr)
         reported = reported_outcomes(results)
-        return p.returncode, reported, p.stdout, results
+        return p.status, reported, p.stdout, results
 
     def test_right_answers_models_and_cores_pass(self):
         rc, reported, out, _ = self.run_fake("", 1, 6, "--profile", "mix")
@@ -193,7 +200,7 @@ class MinimiserTest(unittest.TestCase):
             with open(src, "w", newline="") as fh:
                 fh.write(text)
             p = tool("minimize.py", src, "-o", dst, program, FAKE, "-q", *extra, faults=faults, style=style)
-            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(p.status, 0, p.stderr)
             with open(dst) as fh:
                 return fh.read()
         finally:
@@ -204,21 +211,21 @@ class MinimiserTest(unittest.TestCase):
         original = gen_smt1.generate(seed, "small")
         result = self.shrink(original, "distinct")
         self.assertIn("distinct", result)
-        self.assertLess(minimize.size(minimize.read(result)), 15)
+        self.assertLess(smt1tree.size(smt1tree.read(result)), 15)
 
     def test_engines_that_differ_shrink_without_an_oracle(self):
         seed = next(s for s in range(1, 100) if "distinct" in gen_smt1.generate(s, "small"))
         result = self.shrink(gen_smt1.generate(seed, "small"), "online-distinct",
                              "--smt2", "--engine", "both", style="smt2")
         self.assertIn("distinct", result)
-        self.assertLess(minimize.size(minimize.read(result)), 15)
+        self.assertLess(smt1tree.size(smt1tree.read(result)), 15)
 
     def test_crash_shrinks_and_keeps_crashing(self):
         seed = next(s for s in range(1, 100) if "(/" in gen_smt1.generate(s, "small"))
         result = self.shrink(gen_smt1.generate(seed, "small"), "abort")
         self.assertIn("(/", result)
         # e.g. (benchmark b :formula (<= (/ 1 1) 0)): twelve nodes
-        self.assertLessEqual(minimize.size(minimize.read(result)), 12)
+        self.assertLessEqual(smt1tree.size(smt1tree.read(result)), 12)
 
 
 if __name__ == "__main__":

@@ -20,22 +20,18 @@ Exit status: 0 when every run passed, 1 otherwise, 77 when valgrind is
 missing (ctest's skip code).
 """
 import argparse
-import csv
 import glob
 import os
 import re
-import resource
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, here)
-sys.path.insert(0, os.path.join(here, "smt2"))
-from run_regress import declared_status, known_answers  # noqa: E402
-from run_smt2 import ANSWERS, allowed_exits, case_settings, expected_answers, read_known  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # the hylratest package
+from hylratest import manifest  # noqa: E402
+from hylratest.cases import Case  # noqa: E402
+from hylratest.run import run as run_program  # noqa: E402
 
 VERDICT = re.compile(r"^VERDICT: (sat|unsat)$", re.M)
 SANITIZER_REPORT = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:")
@@ -52,12 +48,6 @@ class Run:
         self.stdin, self.cwd = stdin, cwd
 
 
-def cpu_limited(seconds):
-    def limit():
-        resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 5))
-    return limit
-
-
 def execute(run, suppressions, direct, cpu_limit=600):
     """Problems of one run, under memcheck or (direct) as it is."""
     with tempfile.NamedTemporaryFile(mode="r", suffix=".log") as log:
@@ -70,18 +60,18 @@ def execute(run, suppressions, direct, cpu_limit=600):
             # memcheck spends seconds on each gigabyte of reserved stack, and
             # no input here nests deeply.
             env["HYLRA_STACK_MB"] = "64"
-        p = subprocess.run(cmd, input=run.stdin, capture_output=True, text=True, errors="replace", cwd=run.cwd,
-                           env=env, preexec_fn=cpu_limited(cpu_limit))
+        p = run_program(cmd, cpu_limit, input=run.stdin, cwd=run.cwd, env=env)
         report = log.read()
     problems = []
     if direct:
         if SANITIZER_REPORT.search(p.stderr):
             problems.append("sanitizer: " + " | ".join(p.stderr.strip().splitlines()[:4]))
-    elif p.returncode == 99 or not re.search(r"ERROR SUMMARY: 0 errors", report):
+    elif p.status == 99 or not re.search(r"ERROR SUMMARY: 0 errors", report):
         summary = re.findall(r"==\d+== (?:Invalid|Conditional|Use of|Mismatched|\d[\d,]* bytes in).*", report)
         problems.append("memcheck: " + ("; ".join(summary[:3]) or report[-300:]))
-    if not problems and p.returncode not in run.exits:
-        problems.append(f"exit status {p.returncode}, expected {sorted(run.exits)}: {p.stderr.strip()[:200]}")
+    if not problems and (p.stopped or p.status not in run.exits):
+        problems.append(f"exit status {p.status}{' (stopped by the limit)' if p.stopped else ''}, expected "
+                        f"{sorted(run.exits)}: {p.stderr.strip()[:200]}")
     return problems + run.check(p.stdout)
 
 
@@ -98,7 +88,7 @@ def answers_check(pattern, expected):
 
 
 def declared(files):
-    return [s if s != "unknown" else None for s in map(declared_status, files)]
+    return [s if s != "unknown" else None for s in map(manifest.declared_status, files)]
 
 
 def hylra_runs(hylra, regress_dir):
@@ -116,32 +106,34 @@ def hylra_runs(hylra, regress_dir):
 SMT2_ANSWER = re.compile(r"^(sat|unsat|unknown)$", re.M)
 
 
+def outputs_check(cases):
+    """A check that the output is that of the scripted cases, one after the other."""
+    def check(stdout):
+        pos, problems = 0, []
+        for c in cases:
+            found, _, pos = c.check_output(stdout, pos)
+            if found:
+                return [f"{c.name}: {found[0]}"]
+        if pos != len(stdout):
+            problems.append(f"more output than expected: {stdout[pos:pos + 200]!r}")
+        return problems
+    return check
+
+
 def smt2_runs(smt2, regress_dir):
     runs = []
     # Scripted cases: those that run from a file with the default options and
     # end normally share one process (each file has its own interpreter);
     # the others run alone as their header says.
     case_dir = os.path.join(regress_dir, "smt2", "cases")
-    plain, expected = [], ""
-    for case in sorted(glob.glob(os.path.join(case_dir, "*.smt2"))):
-        with open(case, encoding="utf-8") as f:
-            text = f.read()
-        with open(case[:-len(".smt2")] + ".out", encoding="utf-8") as f:
-            out = f.read()
-        args, use_stdin, exit_expected, _ = case_settings(text)
-        name = os.path.basename(case)
-
-        def same(stdout, out=out):
-            return [] if stdout == out else [f"standard output differs from the expected {out[:80]!r}..."]
-        if not args and not use_stdin and exit_expected == 0:
-            plain.append(name)
-            expected += out
-        else:
-            runs.append(Run("hylra-smt2 case " + name, [smt2] + args + ([] if use_stdin else [name]),
-                            {exit_expected}, same, stdin=text if use_stdin else None, cwd=case_dir))
-    runs.insert(0, Run("hylra-smt2 cases", [smt2] + plain, {0},
-                       lambda stdout: [] if stdout == expected else ["standard output differs from the .out files"],
-                       cwd=case_dir))
+    cases = [Case(path) for path in sorted(glob.glob(os.path.join(case_dir, "*.smt2")))]
+    plain = [c for c in cases if not c.args and not c.stdin and c.exit == 0]
+    for c in cases:
+        if c not in plain:
+            argv, stdin = c.command(smt2, [])
+            runs.append(Run("hylra-smt2 case " + c.name, argv, {c.exit}, outputs_check([c]), stdin=stdin,
+                            cwd=case_dir))
+    runs.insert(0, Run("hylra-smt2 cases", [smt2] + [c.name for c in plain], {0}, outputs_check(plain), cwd=case_dir))
     # SMT-LIB 1 benchmarks through both engines.
     smt1 = sorted(glob.glob(os.path.join(regress_dir, "cases", "*.smt")) +
                   glob.glob(os.path.join(regress_dir, "engines", "*.smt")))
@@ -161,12 +153,9 @@ def smt2_runs(smt2, regress_dir):
 
 
 def native_cpu(argv, seconds):
-    """(completed process, processor seconds) of one native run."""
-    start = resource.getrusage(resource.RUSAGE_CHILDREN)
-    p = subprocess.run(argv, capture_output=True, text=True, errors="replace",
-                       preexec_fn=cpu_limited(max(1, int(seconds) + 1)))
-    end = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return p, (end.ru_utime - start.ru_utime) + (end.ru_stime - start.ru_stime)
+    """(run, processor seconds) of one native run."""
+    p = run_program(argv, seconds + 1)
+    return p, p.cpu
 
 
 def batched(items, size):
@@ -176,10 +165,10 @@ def batched(items, size):
 def hylra_corpus_runs(hylra, benchmarks, seconds, batch):
     """The accepted benchmarks hylra solves natively within `seconds`."""
     quick = []
-    for relative, want in known_answers(benchmarks):
+    for relative, want in manifest.known_answers(benchmarks):
         path = os.path.join(benchmarks, relative)
         p, used = native_cpu([hylra, path], seconds)
-        if p.returncode == 0 and used <= seconds:
+        if p.status == 0 and used <= seconds:
             quick.append((path, want))
     print(f"memcheck: {len(quick)} quick benchmarks of the SMT-LIB 1 collection")
     return [Run("hylra corpus " + ", ".join(os.path.relpath(p, benchmarks) for p, _ in b), [hylra] + [p for p, _ in b],
@@ -190,16 +179,14 @@ def smt2_corpus_runs(smt2, benchmarks, known_path, seconds, batch):
     """The files of the SMT-LIB 2 collection hylra-smt2 answers natively within
     `seconds`; those ending with status 0 share processes, the others (an
     error or a contradicted status, where the peers agree) run alone."""
-    known = read_known(known_path)
-    with open(os.path.join(benchmarks, "MANIFEST.tsv"), encoding="utf-8") as f:
-        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["path"] not in known]
+    known = manifest.read_known(known_path)
     normal, alone = [], []
-    for row in rows:
+    for row in manifest.unlisted(manifest.rows(benchmarks), known):
         path = os.path.join(benchmarks, row["path"])
-        expected = expected_answers(row)
+        expected = manifest.expected_answers(row)
         p, used = native_cpu([smt2, path], seconds)
-        if used <= seconds and p.returncode in allowed_exits(row, expected):
-            (normal if p.returncode == 0 else alone).append((row["path"], expected, {p.returncode}))
+        if used <= seconds and not p.stopped and p.status in manifest.allowed_exits(row, expected):
+            (normal if p.status == 0 else alone).append((row["path"], expected, {p.status}))
     print(f"memcheck: {len(normal) + len(alone)} quick files of the SMT-LIB 2 collection")
     runs = []
     for b in batched(normal, batch) + [[x] for x in alone]:

@@ -1,44 +1,40 @@
 #!/usr/bin/env python3
 """Runs hylra-smt2 on SMT-LIB 1 benchmarks with both engines and checks what a
 run must give: one answer line agreeing with the declared status, and, for bad
-input, exactly hylra's diagnostic and exit status.
+input, exactly hylra's diagnostic and exit status. Every run is limited in
+processor time.
 
   run_smt1_engines.py cases HYLRA_SMT2 FILE...            declared verdicts, both engines
   run_smt1_engines.py refused HYLRA_SMT2 HYLRA FILE...    same stderr and exit status as hylra
   run_smt1_engines.py mismatch HYLRA_SMT2 FILE...         wrong declared status: a line on stderr, exit 3
   run_smt1_engines.py corpus HYLRA_SMT2 BENCHMARKS KNOWN_SLOW SECONDS
-                                                         the collection, online engine, per-file limit
+                                                         the collection, online engine, SECONDS of
+                                                         processor time per file
 """
-import csv
 import os
-import re
-import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # the hylratest package
+from hylratest import manifest  # noqa: E402
+from hylratest.run import describe, run  # noqa: E402
+
 ENGINES = ["--engine=online", "--engine=offline"]
-
-
-def declared_status(path):
-    with open(path, encoding="latin-1") as f:
-        m = re.search(r":status\s+(sat|unsat|unknown)", f.read())
-    return m.group(1) if m else "unknown"
-
-
-def run(cmd, limit):
-    return subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=limit)
+# Processor seconds of a run over one hand-written benchmark.
+CASE_CPU = 60
 
 
 def cases(smt2, files):
     failures = []
     for path in files:
-        status = declared_status(path)
+        status = manifest.declared_status(path)
         for engine in ENGINES:
-            r = run([smt2, engine, path], 120)
+            r = run([smt2, engine, path], CASE_CPU)
             answer = r.stdout.strip()
             expected = status if status != "unknown" else None
-            if r.returncode != 0 or r.stderr or answer not in ("sat", "unsat") or (expected and answer != expected):
-                failures.append(f"{os.path.basename(path)} {engine}: exit {r.returncode}, "
+            if r.status != 0 or r.stopped or r.stderr or answer not in ("sat", "unsat") or (
+                    expected and answer != expected):
+                failures.append(f"{os.path.basename(path)} {engine}: {describe(r)}, "
                                 f"stdout {r.stdout!r}, stderr {r.stderr!r}, declared {status}")
     return failures
 
@@ -46,12 +42,12 @@ def cases(smt2, files):
 def refused(smt2, hylra, files):
     failures = []
     for path in files:
-        ref = run([hylra, path], 60)
+        ref = run([hylra, path], CASE_CPU)
         for engine in ENGINES:
-            r = run([smt2, engine, path], 60)
-            if (r.returncode, r.stderr) != (ref.returncode, ref.stderr) or r.stdout:
-                failures.append(f"{os.path.basename(path)} {engine}: exit {r.returncode} stderr {r.stderr!r} "
-                                f"stdout {r.stdout!r}; hylra: exit {ref.returncode} stderr {ref.stderr!r}")
+            r = run([smt2, engine, path], CASE_CPU)
+            if (r.status, r.stderr) != (ref.status, ref.stderr) or r.stdout:
+                failures.append(f"{os.path.basename(path)} {engine}: {describe(r)} stderr {r.stderr!r} "
+                                f"stdout {r.stdout!r}; hylra: {describe(ref)} stderr {ref.stderr!r}")
     return failures
 
 
@@ -59,36 +55,29 @@ def mismatch(smt2, files):
     failures = []
     for path in files:
         for engine in ENGINES:
-            r = run([smt2, engine, path], 60)
-            if r.returncode != 3 or "contradicts the declared status" not in r.stderr or \
+            r = run([smt2, engine, path], CASE_CPU)
+            if r.status != 3 or "contradicts the declared status" not in r.stderr or \
                     r.stdout.strip() not in ("sat", "unsat"):
-                failures.append(f"{os.path.basename(path)} {engine}: exit {r.returncode} stderr {r.stderr!r}")
+                failures.append(f"{os.path.basename(path)} {engine}: {describe(r)} stderr {r.stderr!r}")
     return failures
 
 
 def corpus(smt2, bench, known_slow_path, seconds):
-    known = set()
-    with open(known_slow_path) as f:
-        for line in f:
-            if line.strip() and not line.startswith("#"):
-                known.add(line.split()[0])
+    known = manifest.read_known(known_slow_path)
     failures = []
     solved = total = 0
-    with open(os.path.join(bench, "MANIFEST.tsv")) as f:
-        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["accepted"] == "yes"]
-    for row in rows:
-        if row["path"] in known or row["declared_status"] not in ("sat", "unsat"):
+    for row in manifest.unlisted(manifest.rows(bench, accepted_only=True), known):
+        if row["declared_status"] not in ("sat", "unsat"):
             continue
         total += 1
         start = time.time()
-        try:
-            r = run([smt2, os.path.join(bench, row["path"])], seconds)
-        except subprocess.TimeoutExpired:
-            failures.append(f"{row['path']}: no answer within {seconds} s")
+        r = run([smt2, os.path.join(bench, row["path"])], seconds)
+        if r.stopped:
+            failures.append(f"{row['path']}: no answer within {seconds} s of processor time")
             continue
         answer = r.stdout.strip()
-        if answer != row["declared_status"] or r.returncode != 0:
-            failures.append(f"{row['path']}: answer {answer!r} exit {r.returncode} stderr {r.stderr.strip()!r}, "
+        if answer != row["declared_status"] or r.status != 0:
+            failures.append(f"{row['path']}: answer {answer!r} {describe(r)} stderr {r.stderr.strip()!r}, "
                             f"declared {row['declared_status']}")
         else:
             solved += 1

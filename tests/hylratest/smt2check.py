@@ -1,14 +1,17 @@
-#!/usr/bin/env python3
 """An SMT-LIB 2 reader and exact model checker written apart from hylra-smt2,
 for the tests: it follows a script's assertion stack and checks a model (the
 output of get-model) against every assertion in force, with Python fractions.
 
   parse(text)              -> list of top-level S-expressions
-  Script(commands)         -> steps through the commands, check-sat by check-sat
+  Script(commands)         -> walks through the commands (walk: each command,
+                              steps: check-sat by check-sat), keeping the
+                              assertion stack, declarations and definitions
   parse_model(text)        -> {name: value} from a get-model response
-  check_model(frames, assumptions, model) -> None, or a message naming a false assertion
+  Script.check_model(assumptions, model) -> None, or a message naming a false assertion
 
-S-expressions: lists are Python lists; atoms are Sym, Kw, Str, Num (Fraction).
+S-expressions: lists are Python lists; atoms are Sym, Kw, Str, and numbers:
+Numeral (a numeral) and Decimal (a decimal), both Fractions that emit() prints
+back as they were written.
 """
 import re
 import sys
@@ -30,6 +33,16 @@ class Str(str):
 
 class Numeral(Fraction):
     """A numeral as written (printed back without a decimal point)."""
+
+
+class Decimal(Fraction):
+    """A decimal, printed back as it was written."""
+
+    def __new__(cls, text):
+        whole, _, part = text.partition(".")
+        self = super().__new__(cls, int(whole + part), 10 ** len(part))
+        self.text = text
+        return self
 
 
 TOKEN = re.compile(r"""\s+|;[^\n]*|\(|\)|"(?:[^"]|"")*"|\|[^|]*\||[0-9]+\.[0-9]+|[0-9]+|:[^\s()";|]+|[^\s()";|]+""")
@@ -63,8 +76,7 @@ def parse(text):
             stack[-1].append(Kw(tok))
         elif c.isdigit():
             if "." in tok:
-                a, b = tok.split(".")
-                stack[-1].append(Fraction(int(a + b), 10 ** len(b)))
+                stack[-1].append(Decimal(tok))
             else:
                 stack[-1].append(Numeral(int(tok)))
         else:
@@ -201,14 +213,17 @@ def parse_model(text):
 
 class Script:
     """Follows the assertion stack of a script. `frames` is a list of levels,
-    each a list of (assertion, definitions-at-the-time) pairs; check-sat
-    commands are yielded by steps()."""
+    each the list of the assertions made at that level; `defs` and `declared`
+    hold per level the definitions (name -> (parameters, body), named terms
+    among them) and the declared constants (name -> sort); `context` per
+    level the declaration and definition commands, in order."""
 
     def __init__(self, commands):
         self.commands = commands
         self.frames = [[]]
         self.defs = [{}]
-        self.declared = [[]]
+        self.declared = [{}]
+        self.context = [[]]
 
     def all_defs(self):
         d = {}
@@ -216,8 +231,18 @@ class Script:
             d.update(level)
         return d
 
-    def steps(self):
-        """Yields ("check", assumptions) at each check-sat or check-sat-assuming."""
+    def all_declared(self):
+        """{name: sort} of the constants declared in scope."""
+        d = {}
+        for level in self.declared:
+            d.update(level)
+        return d
+
+    def walk(self):
+        """Yields (command, assumptions) once each command has taken effect;
+        assumptions: those of the latest check-sat-assuming (none after a
+        check-sat or before the first check)."""
+        assumptions = []
         for c in self.commands:
             if not isinstance(c, list) or not c:
                 continue
@@ -227,26 +252,36 @@ class Script:
                 self._names(c[1])
             elif head == "define-fun":
                 self.defs[-1][c[1]] = ([p[0] for p in c[2]], c[4])
+                self.context[-1].append(c)
             elif head in ("declare-fun", "declare-const"):
-                self.declared[-1].append(c[1])
+                self.declared[-1][str(c[1])] = str(c[-1])
+                self.context[-1].append(c)
             elif head == "push":
                 for _ in range(int(c[1]) if len(c) > 1 else 1):
                     self.frames.append([])
+                    self.context.append([])
                     self.defs.append({})
-                    self.declared.append([])
+                    self.declared.append({})
             elif head == "pop":
                 for _ in range(int(c[1]) if len(c) > 1 else 1):
-                    self.frames.pop()
-                    self.defs.pop()
-                    self.declared.pop()
+                    if len(self.frames) > 1:
+                        for stack in (self.frames, self.defs, self.declared, self.context):
+                            stack.pop()
             elif head in ("reset", "reset-assertions"):
-                self.frames, self.defs, self.declared = [[]], [{}], [[]]
+                self.frames, self.defs, self.declared, self.context = [[]], [{}], [{}], [[]]
             elif head == "check-sat":
-                yield []
+                assumptions = []
             elif head == "check-sat-assuming":
-                yield list(c[1])
+                assumptions = list(c[1])
             elif head == "exit":
                 return
+            yield c, assumptions
+
+    def steps(self):
+        """Yields the assumptions at each check-sat or check-sat-assuming."""
+        for c, assumptions in self.walk():
+            if c[0] in ("check-sat", "check-sat-assuming"):
+                yield assumptions
 
     def _names(self, e):
         """Named terms define names (as parameterless definitions)."""
@@ -302,6 +337,8 @@ def emit(e):
         return "(" + " ".join(emit(x) for x in e) + ")"
     if isinstance(e, Numeral):
         return str(e.numerator)
+    if isinstance(e, Decimal):
+        return e.text
     if isinstance(e, Fraction):
         if e.denominator == 1:
             return f"{e.numerator}.0" if e >= 0 else f"(- {-e.numerator}.0)"
