@@ -75,7 +75,11 @@ int runScript(std::FILE* input, const Settings& settings, bool stopOnError) {
   Smt2Interpreter interpreter(std::cout, std::cerr, settings.engine, settings.timeout);
   const int status = interpreter.run(reader, stopOnError);
   std::cout.flush();
-  if (settings.stats) interpreter.printStatistics(std::cerr);
+  if (settings.stats) {
+    std::cerr << "(";
+    interpreter.printStatistics(std::cerr);
+    std::cerr << ")" << std::endl;
+  }
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <unordered_set>
 
@@ -156,7 +157,11 @@ void Engine::concretiseModel(const std::vector<coordinateQ>& values) {
 
 void Engine::printStatistics(std::ostream& out) const {
   const Solver& s = compiler().getSolver();
+  // SMT-LIB 2 has no exponent notation: the time is written with a fixed
+  // number of decimals.
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.6f", checkTime);
   out << " :checks " << checks << "\n :conflicts " << s.conflicts << "\n :decisions " << s.decisions
-      << "\n :propagations " << s.propagations << "\n :check-time " << checkTime << "\n";
+      << "\n :propagations " << s.propagations << "\n :check-time " << seconds << "\n";
   printEngineStatistics(out);
 }
