@@ -4,8 +4,8 @@ families of gen_growth.py, size after size, and prints per family a table:
 the size, each solver's processor seconds (user plus system of the solver
 process), our time over Yices's, and a last line with each solver's growth
 exponent log(t_big / t_small) / log(big / small) between the family's first
-size and 30,000 (or its largest size, if smaller): 1 is linear growth, 2
-quadratic.
+size and 30,000 (or its largest size, if smaller, or the largest size run,
+with --max-size): 1 is linear growth, 2 quadratic.
 
 Runs are one at a time, each under a processor-time limit (setrlimit, with a
 wall-clock limit of three times it); a solver that reaches the limit at one
@@ -92,13 +92,23 @@ def cell(got, s, expected, peers, limit):
         return "WRONG", None
     if not cp.is_solved(answer, expected):
         return answer if "," not in answer else "no answer", None
-    return "%.2f" % seconds, seconds
+    return ("%.3f" if seconds < 1 else "%.2f") % seconds, seconds
+
+
+def exponent_sizes(rows, family):
+    """The two sizes the exponent is taken between: the family's first size
+    and 30,000 or its largest, or the largest run if the run stopped short."""
+    small, big = gen_growth.EXPONENT_SIZES[family]
+    run = [size for size, _, _ in rows if size <= big]
+    return small, max(run) if run else big
 
 
 def exponent(rows, s, family, peers, limit):
-    """The growth exponent of solver s between the family's two sizes, or a
-    lower bound when it reached the limit at the larger one."""
-    small, big = gen_growth.EXPONENT_SIZES[family]
+    """The growth exponent of solver s between the two sizes, or a lower
+    bound when it reached the limit at the larger one."""
+    small, big = exponent_sizes(rows, family)
+    if big <= small:
+        return "?"
     by_size = {size: (expected, got) for size, expected, got in rows}
     if small not in by_size or big not in by_size:
         return "?"
@@ -120,7 +130,7 @@ def report(results, solvers, limit, markdown):
     ours = [s for s in solvers if s in cp.OURS]
     against = [(s, "yices") for s in ours if "yices" in solvers]
     for family, rows in results.items():
-        small, big = gen_growth.EXPONENT_SIZES[family]
+        small, big = exponent_sizes(rows, family)
         print()
         print("%s %s (processor seconds, limit %g s)" % ("###" if markdown else "==", family, limit))
         heads = ["size"] + solvers + ["%s/%s" % pair for pair in against]
