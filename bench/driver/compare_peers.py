@@ -142,7 +142,11 @@ def run(cmd, timeout, parse):
     cpu = children_cpu() - before
     if killed or cpu >= timeout or proc.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
         return "timeout", float(timeout)
-    return parse(out.decode(errors="replace")), cpu
+    answer = parse(out.decode(errors="replace"))
+    if answer == "error" and cpu >= 0.9 * timeout:
+        # cvc5 catches SIGXCPU and exits by itself, without an answer
+        return "timeout", float(timeout)
+    return answer, cpu
 
 
 def children_cpu():

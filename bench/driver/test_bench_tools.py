@@ -102,6 +102,10 @@ class CommandsTest(unittest.TestCase):
         busy = [sys.executable, "-c", "while True: pass"]
         answer, seconds = cp.run(busy, 1, cp.parse_answers)
         self.assertEqual((answer, seconds), ("timeout", 1.0))
+        # a solver that catches the signal and exits by itself (cvc5 does) timed out all the same
+        catching = [sys.executable, "-c", "import signal, sys\n"
+                    "signal.signal(signal.SIGXCPU, lambda *a: sys.exit(1))\nwhile True: pass"]
+        self.assertEqual(cp.run(catching, 1, cp.parse_answers)[0], "timeout")
         echo = [sys.executable, "-c", "print('sat'); print('(model)'); print('unsat')"]
         self.assertEqual(cp.run(echo, 5, cp.parse_answers)[0], "sat,unsat")
 
