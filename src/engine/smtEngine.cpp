@@ -37,10 +37,6 @@ SmtEngine::~SmtEngine() = default;
 
 void SmtEngine::setRandomSeed(unsigned) {}
 
-void SmtEngine::setPartialCheckPivots(unsigned pivots) {
-  if (online) online->setPartialCheckPivots(pivots);
-}
-
 Answer SmtEngine::check(const std::vector<Lit>& assumptions) {
   const auto start = std::chrono::steady_clock::now();
   ++checks;

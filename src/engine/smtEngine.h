@@ -40,9 +40,6 @@ public:
   // Unknown with reasonUnknown() "timeout".
   void setTimeLimit(double seconds) { timeLimit = seconds; }
   void setRandomSeed(unsigned seed);
-  // Online engine: pivots allowed to checks of partial assignments (0, the
-  // default: none is cut short). Complete assignments are always checked fully.
-  void setPartialCheckPivots(unsigned pivots);
 
   // Decides the clauses added so far together with the assumptions (literals
   // that must be true). Every Sat answer comes with a model that was checked

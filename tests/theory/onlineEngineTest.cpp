@@ -59,9 +59,8 @@ Script randomScript(std::mt19937& rng) {
 }
 
 // Runs the script on one engine; the answers of its checks.
-std::vector<Answer> run(const Script& s, EngineKind kind, unsigned partialPivots = 0) {
+std::vector<Answer> run(const Script& s, EngineKind kind) {
   SmtEngine engine(kind);
-  engine.setPartialCheckPivots(partialPivots);
   FormulaCompiler& c = engine.compiler();
   for (unsigned i = 0; i < s.vars; ++i) c.getNumVar("x" + std::to_string(i));
   std::vector<Lit> atomLits;
@@ -98,13 +97,9 @@ TEST(OnlineEngine, AgreesWithTheOfflineLoopOnRandomIncrementalScripts) {
     const Script s = randomScript(rng);
     const std::vector<Answer> online = run(s, EngineKind::Online);
     const std::vector<Answer> offline = run(s, EngineKind::Offline);
-    // Checks of partial assignments cut short after one pivot: the complete
-    // assignment must still be checked before a model is accepted.
-    const std::vector<Answer> partial = run(s, EngineKind::Online, 1);
     ASSERT_EQ(online.size(), offline.size());
     for (size_t i = 0; i < online.size(); ++i) {
       ASSERT_EQ(online[i], offline[i]) << "seed " << seed << " check " << i;
-      ASSERT_EQ(partial[i], offline[i]) << "seed " << seed << " check " << i << " (partial checks)";
       (online[i] == Answer::Sat ? sat : unsat)++;
     }
   }
