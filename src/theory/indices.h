@@ -43,6 +43,7 @@ public:
   I nextIndex() const { return I{size()}; }
 
   void push_back(const T& x) { items.push_back(x); }
+  void push_back(T&& x) { items.push_back(std::move(x)); }
   template <class... A>
   void emplace_back(A&&... args) {
     items.emplace_back(std::forward<A>(args)...);

@@ -69,12 +69,9 @@ void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, boo
     }
   }
   if (atoms.size() <= static_cast<size_t>(v)) atoms.resize(static_cast<size_t>(v) + 1);
-  Atom& a = atoms[v];
-  a.tvar = t;
-  a.upper = isUpper;
-  a.rhs = rhs;
-  a.stated[0] = atomBound(isUpper, rhs, false);
-  a.stated[1] = atomBound(isUpper, rhs, true);
+  atoms[v].tvar = t;
+  atoms[v].upper = isUpper;
+  atoms[v].rhs = rhs;
   atomsOf[t].push_back(v);
 }
 
@@ -98,7 +95,7 @@ void SimplexTheory::setValue(TVar x, const Value& v) {
 bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<Lit>& implied) {
   head = trailPos + 1;
   const Atom& a = atoms[var(p)];
-  const AtomBound& stated = a.stated[sign(p) ? 0 : 1];
+  const AtomBound stated = atomBound(a.upper, a.rhs, !sign(p));
   const Side s = sideOf(stated);
   const TVar t = a.tvar;
   const Value& v = stated.value;
@@ -127,8 +124,8 @@ bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<L
   for (Var w : atomsOf[t]) {
     if (w == pv) continue;
     const Atom& o = atoms[w];
-    const bool truth = sideOf(o.stated[1]) == s;
-    if (!tighter(s, o.stated[truth].value, v)) implied.push(truth ? Lit(w) : ~Lit(w));
+    const bool truth = atomStatesLower(o.upper, true) == (s == Lower);
+    if (!tighter(s, atomBound(o.upper, o.rhs, truth).value, v)) implied.push(truth ? Lit(w) : ~Lit(w));
   }
   return true;
 }
@@ -270,14 +267,20 @@ SimplexTheory::Value SimplexTheory::numericValue(unsigned i) const {
 }
 
 void SimplexTheory::checkInvariantsNowAndThen() {
-  // The whole check reads every row, bound and undo entry. Once the theory
-  // outgrows a fixed budget it runs on every k-th call, k its size over the
-  // budget, so that a debug run spends about as much on the check per call
-  // as a small problem costs, whatever the problem's size.
-  static constexpr size_t budget = 4096;
+  // The whole check reads every row entry, bound, undo entry and atom, while
+  // most calls of check() and backtrack() touch a few rows. After each run
+  // the next one is put off for one call per 128 items read, so that a debug
+  // run of a large problem spends a bounded share of its time here (a few
+  // per cent on the benchmarks measured), and small problems are checked
+  // after every call.
+  if (invariantCountdown > 0) {
+    --invariantCountdown;
+    return;
+  }
+  checkInvariants();
   size_t size = tableau.numVariables() + undo.size() + atoms.size();
   for (RowId r{0}; r.id < tableau.numRows(); ++r.id) size += tableau.row(r).size();
-  if (++invariantCalls % (1 + size / budget) == 0) checkInvariants();
+  invariantCountdown = size / 128;
 }
 
 void SimplexTheory::checkInvariants() const {
@@ -311,17 +314,18 @@ void SimplexTheory::checkInvariants() const {
 
   // 5, 6: the undo stack, the bounds it installed and their reasons.
   auto checkInstalled = [&](const Bound& b, const BoundUndo& by) {
-    const std::string what = "the bound asserted at trail position " + std::to_string(by.trailPos);
-    if (!b.present()) fail(what + " is missing");
-    if (var(b.reason) < 0 || !isAtom(var(b.reason))) fail(what + " has a reason that is no atom");
+    auto failAt = [&](const char* what) {
+      fail("the bound asserted at trail position " + std::to_string(by.trailPos) + " " + what);
+    };
+    if (!b.present()) failAt("is missing");
+    if (var(b.reason) < 0 || !isAtom(var(b.reason))) failAt("has a reason that is no atom");
     const Atom& a = atoms[var(b.reason)];
     const AtomBound stated = atomBound(a.upper, a.rhs, !sign(b.reason));
     if (a.tvar != by.tvar || sideOf(stated) != by.side || stated.value != b.value)
-      fail(what + " is not the bound its reason states");
+      failAt("is not the bound its reason states");
     if (attachedTrail && (by.trailPos >= attachedTrail->size() || (*attachedTrail)[by.trailPos] != b.reason))
-      fail(what + " has a reason that is not on the trail there");
-    if (by.old.present() && !tighter(by.side, b.value, by.old.value))
-      fail(what + " is no tighter than the one it replaced");
+      failAt("has a reason that is not on the trail there");
+    if (by.old.present() && !tighter(by.side, b.value, by.old.value)) failAt("is no tighter than the one it replaced");
   };
   std::array<std::vector<size_t>, 2> last{std::vector<size_t>(n, SIZE_MAX), std::vector<size_t>(n, SIZE_MAX)};
   for (size_t k = 0; k < undo.size(); ++k) {

@@ -129,13 +129,17 @@ private:
   // Whether a is strictly tighter than b as a bound on side s: below it for
   // an upper bound, above it for a lower one. With a the bound and b a value,
   // whether the value lies beyond the bound.
-  static bool tighter(Side s, const Value& a, const Value& b) { return s == Upper ? a < b : b < a; }
+  static bool tighter(Side s, const Value& a, const Value& b) {
+    const Value& less = s == Upper ? a : b;
+    const Value& greater = s == Upper ? b : a;
+    return less < greater;
+  }
 
+  // An atom's shape; what it states when decided is atomBound's to say.
   struct Atom {
     TVar tvar = TVar::none();
     bool upper = false;  // form <= rhs (else form >= rhs)
     FastRational rhs;
-    AtomBound stated[2];  // what the atom states when false ([0]) and when true ([1])
   };
   struct Bound {
     Value value;
@@ -179,8 +183,8 @@ private:
   // Aborts unless the conflict's row follows from the definitions and its
   // reason bounds cannot hold together.
   void verifyRowConflict(TVar x, Side s) const;
-  // checkInvariants, on every call while the theory is small, and on every
-  // k-th call, k growing with its size, once it is large.
+  // checkInvariants, after every call while the theory is small, and after
+  // every k-th call, k growing with its size, once it is large.
   void checkInvariantsNowAndThen();
 
   Tableau tableau;
@@ -201,7 +205,7 @@ private:
   bool (*interruptPoll)(void*) = nullptr;
   void* interruptContext = nullptr;
   const vec<Lit>* attachedTrail = nullptr;
-  uint64_t invariantCalls = 0;  // calls of checkInvariantsNowAndThen
+  size_t invariantCountdown = 0;  // calls of checkInvariantsNowAndThen until the next check
   Statistics stats;
   Tableau::Definition scratchDef;
 };
