@@ -26,9 +26,13 @@ struct AtomBound {
   coordinateQ value;  // c, c + ε or c - ε
 };
 
+// Whether an atom with the given truth states a lower bound (the side of
+// atomBound, without building its value).
+inline bool atomStatesLower(bool upperAtom, bool holds) { return upperAtom != holds; }
+
 inline AtomBound atomBound(bool upperAtom, const FastRational& rhs, bool holds) {
   const int eps = holds ? 0 : (upperAtom ? 1 : -1);
-  return AtomBound{upperAtom != holds, coordinateQ(rhs, FastRational(eps))};
+  return AtomBound{atomStatesLower(upperAtom, holds), coordinateQ(rhs, FastRational(eps))};
 }
 
 inline AtomBound atomBound(const LinearConstraint& atom, bool holds) {

@@ -13,8 +13,6 @@
 
 #include "support/stageTimer.h"
 
-template class Simplex<coefficientQ, coordinateQ, upperBoundQ, lowerBoundQ>;
-
 void setupFloatingPointArithmetic() {
 #if defined(__SSE2__) || defined(__x86_64__)
   // SSE arithmetic is IEEE double precision; set flush-to-zero (bit 15) and

@@ -7,6 +7,7 @@ OnlineSolver::OnlineSolver() {
   theoryInSearch = true;
   polarity_mode = polarity_false;
   simplex.setInterrupt([](void* self) { return static_cast<OnlineSolver*>(self)->pastDeadline(); }, this);
+  simplex.attachTrail(&trail);
 }
 
 bool OnlineSolver::pastDeadline() const { return hasDeadline && std::chrono::steady_clock::now() >= deadline; }
@@ -34,13 +35,15 @@ bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
       ++unatePropagations;
     }
   }
-  if (!needsCheck && !simplex.hasPendingCheck()) return true;
-  const unsigned limit = finalCheck ? 0 : partialPivots;
-  finalCheck = false;
-  if (!simplex.check(conflict, limit)) return false;
+  // needsCheck stays set from the first bound that moves after a feasible
+  // check until the next one; without it no variable is broken, since
+  // backjumps only loosen bounds.
+  if (!needsCheck) return true;
+  const CheckResult result = simplex.check(conflict);
   // An interrupted check settles nothing; stopRequested() ends the search.
-  if (!simplex.interrupted() && simplex.complete()) needsCheck = false;
-  return true;
+  checkInterrupted = result == CheckResult::Interrupted;
+  if (result == CheckResult::Feasible) needsCheck = false;
+  return result != CheckResult::Conflict;
 }
 
 void OnlineSolver::explainTheory(Lit p, vec<Lit>& out) {
@@ -56,16 +59,10 @@ int OnlineSolver::theoryPhase(Var v) {
 }
 
 bool OnlineSolver::stopRequested() {
-  if (simplex.interrupted()) return true;
+  if (checkInterrupted) return true;
   if (!hasDeadline) return false;
   if (++stopPolls % 16 != 0) return false;
   return pastDeadline();
-}
-
-bool OnlineSolver::theoryComplete() {
-  if (!needsCheck && !simplex.hasPendingCheck()) return true;
-  finalCheck = true;
-  return false;
 }
 
 void OnlineSolver::cancelUntil(int lvl) {

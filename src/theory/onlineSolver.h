@@ -28,41 +28,34 @@ public:
   void setDeadline(std::chrono::steady_clock::time_point when) {
     deadline = when;
     hasDeadline = true;
-    simplex.clearInterrupted();
+    checkInterrupted = false;
   }
   void clearDeadline() {
     hasDeadline = false;
-    simplex.clearInterrupted();
+    checkInterrupted = false;
   }
 
   uint64_t theoryPropagations() const { return unatePropagations; }
-
-  // Pivots allowed to the check at a propagation fixpoint before the
-  // assignment is complete (0: no limit, every fixpoint is checked fully);
-  // the complete assignment is always checked fully.
-  void setPartialCheckPivots(unsigned pivots) { partialPivots = pivots; }
 
 protected:
   bool propagateTheory(vec<Lit>& conflict) override;
   void explainTheory(Lit p, vec<Lit>& out) override;
   int theoryPhase(Var v) override;
   bool stopRequested() override;
-  bool theoryComplete() override;
   void cancelUntil(int level) override;
 
 private:
   bool pastDeadline() const;
 
   SimplexTheory simplex;
-  int theoryHead = 0;       // trail position of the next literal the theory has not seen
-  bool needsCheck = false;  // a bound moved since the last successful check
-  vec<Lit> cause;           // per variable: the literal whose bound implied it
-  vec<char> savedPhase;     // per variable: 1 when last assigned false
-  vec<Lit> implied;         // scratch
+  int theoryHead = 0;             // trail position of the next literal the theory has not seen
+  bool needsCheck = false;        // a bound moved since the last check that found the bounds feasible
+  bool checkInterrupted = false;  // the last check was ended by the deadline
+  vec<Lit> cause;                 // per variable: the literal whose bound implied it
+  vec<char> savedPhase;           // per variable: 1 when last assigned false
+  vec<Lit> implied;               // scratch
   std::chrono::steady_clock::time_point deadline;
   bool hasDeadline = false;
   unsigned stopPolls = 0;
-  unsigned partialPivots = 0;
-  bool finalCheck = false;  // the next check runs without a pivot limit
   uint64_t unatePropagations = 0;
 };

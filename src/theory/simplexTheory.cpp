@@ -1,32 +1,31 @@
 // The online simplex: atom registration (slack rows built against the
 // current basis), bound assertion with unate propagation, backtracking of
 // bounds, the feasibility check with its pivoting rules, conflict
-// explanations from one row and their certificate check.
+// explanations from one row and their certificate check, and the check of
+// the invariants stated in simplexTheory.h.
 #include "theory/simplexTheory.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <map>
 #include <string>
 
 #include "support/internalError.h"
 
-unsigned SimplexTheory::newVariable() {
-  const unsigned x = tableau.addVariable();
+TVar SimplexTheory::newVariable() {
+  const TVar x = tableau.addVariable();
   value.emplace_back();
-  lower.emplace_back();
-  upper.emplace_back();
+  bounds[Lower].emplace_back();
+  bounds[Upper].emplace_back();
   atomsOf.emplace_back();
   definition.emplace_back();
-  numericOf.push_back(noVar);
+  numericOf.push_back(noNumeric);
   inBroken.push_back(0);
   return x;
 }
 
-unsigned SimplexTheory::theoryVarOfNumeric(unsigned i) {
-  if (i >= numericVar.size()) numericVar.resize(i + 1, noVar);
-  if (numericVar[i] == noVar) {
-    const unsigned x = newVariable();
+TVar SimplexTheory::theoryVarOfNumeric(unsigned i) {
+  if (i >= numericVar.size()) numericVar.resize(i + 1, TVar::none());
+  if (!numericVar[i].valid()) {
+    const TVar x = newVariable();
     numericVar[i] = x;
     numericOf[x] = i;
   }
@@ -34,7 +33,7 @@ unsigned SimplexTheory::theoryVarOfNumeric(unsigned i) {
 }
 
 void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, bool isUpper, const FastRational& rhs) {
-  unsigned t = noVar;
+  TVar t = TVar::none();
   unsigned entries = 0, only = 0;
   bool unit = false;
   for (auto it = form.begin(); it != form.end(); ++it) {
@@ -76,126 +75,87 @@ void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, boo
   atomsOf[t].push_back(v);
 }
 
-void SimplexTheory::boundOf(Lit p, unsigned& tvar, bool& isUpper, Value& v) const {
-  const Atom& a = atoms[var(p)];
-  tvar = a.tvar;
-  if (!sign(p)) {
-    isUpper = a.upper;
-    v = Value(a.rhs);
-  } else if (a.upper) {
-    isUpper = false;  // not (t <= d): t > d
-    v = Value(a.rhs, FastRational(1));
-  } else {
-    isUpper = true;  // not (t >= d): t < d
-    v = Value(a.rhs, FastRational(-1));
-  }
-}
-
-bool SimplexTheory::violated(unsigned x) const {
-  return (lower[x].present() && value[x] < lower[x].value) || (upper[x].present() && upper[x].value < value[x]);
-}
-
-void SimplexTheory::markIfBroken(unsigned x) {
+void SimplexTheory::markIfBroken(TVar x) {
   if (!inBroken[x] && violated(x)) {
     inBroken[x] = 1;
     broken.push(x);
   }
 }
 
-void SimplexTheory::setValue(unsigned x, const Value& v) {
+void SimplexTheory::setValue(TVar x, const Value& v) {
   const Value delta = v - value[x];
   value[x] = v;
   for (const Tableau::ColEntry& ce : tableau.column(x)) {
-    const unsigned y = tableau.basicOf(ce.row);
+    const TVar y = tableau.basicOf(ce.row);
     value[y] += tableau.row(ce.row)[ce.rowPos].coeff * delta;
     markIfBroken(y);
   }
 }
 
 bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<Lit>& implied) {
-  unsigned t;
-  bool isUpper;
-  Value v;
-  boundOf(p, t, isUpper, v);
-  if (isUpper) {
-    if (upper[t].present() && upper[t].value <= v) return true;
-    if (lower[t].present() && v < lower[t].value) {
-      conflict.push(~p);
-      conflict.push(~lower[t].reason);
-      ++stats.boundConflicts;
-      return false;
-    }
-    undo.push_back(BoundUndo{t, true, trailPos, upper[t]});
-    upper[t].value = v;
-    upper[t].reason = p;
-    if (!tableau.isBasic(t)) {
-      if (v < value[t]) setValue(t, v);
-    } else {
-      markIfBroken(t);
-    }
+  head = trailPos + 1;
+  const Atom& a = atoms[var(p)];
+  const AtomBound stated = atomBound(a.upper, a.rhs, !sign(p));
+  const Side s = sideOf(stated);
+  const TVar t = a.tvar;
+  const Value& v = stated.value;
+  Bound& b = bounds[s][t];
+  if (b.present() && !tighter(s, v, b.value)) return true;
+  const Bound& other = bounds[opposite(s)][t];
+  if (other.present() && tighter(opposite(s), other.value, v)) {
+    conflict.push(~p);
+    conflict.push(~other.reason);
+    ++stats.boundConflicts;
+    return false;
+  }
+  undo.push_back(BoundUndo{t, s, trailPos, b});
+  b.value = v;
+  b.reason = p;
+  if (!tableau.isBasic(t)) {
+    if (tighter(s, v, value[t])) setValue(t, v);
   } else {
-    if (lower[t].present() && v <= lower[t].value) return true;
-    if (upper[t].present() && upper[t].value < v) {
-      conflict.push(~p);
-      conflict.push(~upper[t].reason);
-      ++stats.boundConflicts;
-      return false;
-    }
-    undo.push_back(BoundUndo{t, false, trailPos, lower[t]});
-    lower[t].value = v;
-    lower[t].reason = p;
-    if (!tableau.isBasic(t)) {
-      if (value[t] < v) setValue(t, v);
-    } else {
-      markIfBroken(t);
-    }
+    markIfBroken(t);
   }
 
-  // Unate propagation: the atoms of t that the new bound decides.
+  // Unate propagation: the other atoms of t that the new bound decides. Of
+  // the two bounds an atom can state, one lies on side s; the new bound
+  // implies it when it is no looser.
   const Var pv = var(p);
   for (Var w : atomsOf[t]) {
     if (w == pv) continue;
-    const Atom& a = atoms[w];
-    const Value d(a.rhs);
-    if (isUpper) {
-      if (a.upper) {
-        if (v <= d) implied.push(Lit(w));  // t <= v <= d
-      } else if (v < d) {
-        implied.push(~Lit(w));  // t <= v < d: not t >= d
-      }
-    } else {
-      if (!a.upper) {
-        if (d <= v) implied.push(Lit(w));  // t >= v >= d
-      } else if (d < v) {
-        implied.push(~Lit(w));  // t >= v > d: not t <= d
-      }
-    }
+    const Atom& o = atoms[w];
+    const bool truth = atomStatesLower(o.upper, true) == (s == Lower);
+    if (!tighter(s, atomBound(o.upper, o.rhs, truth).value, v)) implied.push(truth ? Lit(w) : ~Lit(w));
   }
   return true;
 }
 
 void SimplexTheory::backtrack(int trailSize) {
   while (!undo.empty() && undo.back().trailPos >= trailSize) {
-    const BoundUndo& u = undo.back();
-    (u.upper ? upper : lower)[u.tvar] = u.old;
+    BoundUndo& u = undo.back();
+    bounds[u.side][u.tvar] = std::move(u.old);
     undo.pop_back();
   }
+  if (head > trailSize) head = trailSize;
+#ifndef NDEBUG
+  checkInvariantsNowAndThen();
+#endif
 }
 
-unsigned SimplexTheory::selectEntering(unsigned x, bool raise, bool bland) const {
+RowPos SimplexTheory::selectEntering(TVar x, Side s, bool bland) const {
   const Tableau::Row& row = tableau.row(tableau.rowOf(x));
-  unsigned best = noVar;
+  RowPos best = RowPos::none();
   size_t bestCount = 0;
-  for (unsigned pos = 0; pos < row.size(); ++pos) {
-    const unsigned j = row[pos].var;
-    // x grows with j when the coefficient is positive.
-    const bool up = (row[pos].coeff.sign() > 0) == raise;
-    const bool room =
-        up ? (!upper[j].present() || value[j] < upper[j].value) : (!lower[j].present() || lower[j].value < value[j]);
-    if (!room) continue;
+  for (RowPos pos{0}; pos.id < row.size(); ++pos.id) {
+    const TVar j = row[pos].var;
+    // j must move towards its bound on side `to`, and has room when its
+    // value lies inside that bound.
+    const Side to = limiting(s, row[pos].coeff);
+    const Bound& limit = bounds[to][j];
+    if (limit.present() && !tighter(to, value[j], limit.value)) continue;
     // Bland's rule: least index; otherwise the variable in fewest rows.
     const size_t count = bland ? 0 : tableau.column(j).size();
-    if (best == noVar || count < bestCount || (count == bestCount && j < row[best].var)) {
+    if (!best.valid() || count < bestCount || (count == bestCount && j < row[best].var)) {
       best = pos;
       bestCount = count;
     }
@@ -203,13 +163,13 @@ unsigned SimplexTheory::selectEntering(unsigned x, bool raise, bool bland) const
   return best;
 }
 
-void SimplexTheory::pivotAndUpdate(unsigned x, unsigned pos, const Value& target) {
-  const unsigned r = tableau.rowOf(x);
-  const unsigned e = tableau.row(r)[pos].var;
+void SimplexTheory::pivotAndUpdate(TVar x, RowPos pos, const Value& target) {
+  const RowId r = tableau.rowOf(x);
+  const TVar e = tableau.row(r)[pos].var;
   const Value theta = (target - value[x]) / tableau.row(r)[pos].coeff;
   value[e] += theta;
   for (const Tableau::ColEntry& ce : tableau.column(e)) {
-    const unsigned y = tableau.basicOf(ce.row);
+    const TVar y = tableau.basicOf(ce.row);
     value[y] += tableau.row(ce.row)[ce.rowPos].coeff * theta;
     if (y != x) markIfBroken(y);
   }
@@ -217,59 +177,56 @@ void SimplexTheory::pivotAndUpdate(unsigned x, unsigned pos, const Value& target
   markIfBroken(e);
 }
 
-bool SimplexTheory::check(vec<Lit>& conflict, unsigned maxPivots) {
+CheckResult SimplexTheory::check(vec<Lit>& conflict) {
+  const CheckResult result = repair(conflict);
+#ifndef NDEBUG
+  checkInvariantsNowAndThen();
+#endif
+  return result;
+}
+
+CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
   ++stats.checks;
   unsigned pivots = 0;
   bool bland = false;
-  checkInterrupted = false;
-  checkCutShort = false;
   while (!broken.empty()) {
-    if (maxPivots != 0 && pivots >= maxPivots) {
-      checkCutShort = true;
-      return true;
-    }
-    if (interruptPoll && (pivots & 7) == 7 && interruptPoll(interruptContext)) {
-      checkInterrupted = true;
-      return true;
-    }
-    const unsigned x = broken.top();
+    if (interruptPoll && (pivots & 7) == 7 && interruptPoll(interruptContext)) return CheckResult::Interrupted;
+    const TVar x = broken.top();
     broken.pop();
     inBroken[x] = 0;
     if (!tableau.isBasic(x) || !violated(x)) continue;
-    const bool raise = lower[x].present() && value[x] < lower[x].value;
+    const Side s = beyond(Lower, x) ? Lower : Upper;
     if (!bland && pivots >= blandThreshold) {
       bland = true;
       ++stats.blandSwitches;
     }
-    const unsigned pos = selectEntering(x, raise, bland);
-    if (pos == noVar) {
-      explainRow(x, raise, conflict);
+    const RowPos pos = selectEntering(x, s, bland);
+    if (!pos.valid()) {
+      explainRow(x, s, conflict);
       markIfBroken(x);  // still broken: repaired after the backjump
       ++stats.conflicts;
-      return false;
+      return CheckResult::Conflict;
     }
-    pivotAndUpdate(x, pos, raise ? lower[x].value : upper[x].value);
+    pivotAndUpdate(x, pos, bounds[s][x].value);
     ++pivots;
     ++stats.pivots;
   }
-  return true;
+  return CheckResult::Feasible;
 }
 
-void SimplexTheory::explainRow(unsigned x, bool raise, vec<Lit>& conflict) {
-  verifyRowConflict(x, raise);
-  conflict.push(~(raise ? lower[x].reason : upper[x].reason));
-  for (const Tableau::RowEntry& e : tableau.row(tableau.rowOf(x))) {
-    const bool atUpper = (e.coeff.sign() > 0) == raise;
-    conflict.push(~(atUpper ? upper[e.var].reason : lower[e.var].reason));
-  }
+void SimplexTheory::explainRow(TVar x, Side s, vec<Lit>& conflict) {
+  verifyRowConflict(x, s);
+  conflict.push(~bounds[s][x].reason);
+  for (const Tableau::RowEntry& e : tableau.row(tableau.rowOf(x)))
+    conflict.push(~bounds[limiting(s, e.coeff)][e.var].reason);
 }
 
-void SimplexTheory::verifyRowConflict(unsigned x, bool raise) const {
+void SimplexTheory::verifyRowConflict(TVar x, Side s) const {
   // The row x = sum a_j x_j must follow from the definitions of the slacks:
   // def(x) - sum a_j def(x_j) vanishes over the numeric variables.
   std::map<unsigned, FastRational> identity;
-  auto addDefinition = [&](unsigned t, const FastRational& k) {
-    if (numericOf[t] != noVar) {
+  auto addDefinition = [&](TVar t, const FastRational& k) {
+    if (numericOf[t] != noNumeric) {
       identity[numericOf[t]] += k;
       return;
     }
@@ -281,47 +238,135 @@ void SimplexTheory::verifyRowConflict(unsigned x, bool raise) const {
   for (const auto& entry : identity)
     if (!entry.second.isZero()) internalError("conflict row does not follow from the definitions");
 
-  // The reason bounds: the row's extreme value lies beyond x's own bound.
-  auto reasonBound = [&](Lit reason, unsigned t, bool wantUpper) {
+  // The reason bounds, read afresh from what their atoms state: the row's
+  // extreme value lies beyond x's own bound.
+  auto reasonBound = [&](Lit reason, TVar t, Side side) {
     if (reason == lit_Undef) internalError("conflict row with an unbounded variable");
-    unsigned bt;
-    bool bu;
-    Value bv;
-    boundOf(reason, bt, bu, bv);
-    if (bt != t || bu != wantUpper) internalError("conflict with a reason on another bound");
-    return bv;
+    const Atom& a = atoms[var(reason)];
+    const AtomBound b = atomBound(a.upper, a.rhs, !sign(reason));
+    if (a.tvar != t || sideOf(b) != side) internalError("conflict with a reason on another bound");
+    return b.value;
   };
   Value extreme;
   for (const Tableau::RowEntry& e : row) {
-    const bool atUpper = (e.coeff.sign() > 0) == raise;
-    extreme += e.coeff * reasonBound(atUpper ? upper[e.var].reason : lower[e.var].reason, e.var, atUpper);
+    const Side to = limiting(s, e.coeff);
+    extreme += e.coeff * reasonBound(bounds[to][e.var].reason, e.var, to);
   }
-  const Value own = raise ? reasonBound(lower[x].reason, x, false) : reasonBound(upper[x].reason, x, true);
-  if (!(raise ? extreme < own : own < extreme)) internalError("conflict whose bounds are compatible");
+  const Value own = reasonBound(bounds[s][x].reason, x, s);
+  if (!tighter(s, own, extreme)) internalError("conflict whose bounds are compatible");
 }
 
 int SimplexTheory::phase(Var v) const {
   const Atom& a = atoms[v];
-  const Value d(a.rhs);
-  const bool holds = a.upper ? value[a.tvar] <= d : d <= value[a.tvar];
-  return holds ? 0 : 1;
+  return atomHolds(a.upper, a.rhs, true, value[a.tvar]) ? 0 : 1;
 }
 
 SimplexTheory::Value SimplexTheory::numericValue(unsigned i) const {
-  if (i >= numericVar.size() || numericVar[i] == noVar) return Value();
+  if (i >= numericVar.size() || !numericVar[i].valid()) return Value();
   return value[numericVar[i]];
 }
 
-bool SimplexTheory::wellFormed() const {
-  if (!tableau.wellFormed()) return false;
-  for (unsigned r = 0; r < tableau.numRows(); ++r) {
+void SimplexTheory::checkInvariantsNowAndThen() {
+  // The whole check reads every row entry, bound, undo entry and atom, while
+  // most calls of check() and backtrack() touch a few rows. After each run
+  // the next one is put off for one call per 128 items read, so that a debug
+  // run of a large problem spends a bounded share of its time here (a few
+  // per cent on the benchmarks measured), and small problems are checked
+  // after every call.
+  if (invariantCountdown > 0) {
+    --invariantCountdown;
+    return;
+  }
+  checkInvariants();
+  size_t size = tableau.numVariables() + undo.size() + atoms.size();
+  for (RowId r{0}; r.id < tableau.numRows(); ++r.id) size += tableau.row(r).size();
+  invariantCountdown = size / 128;
+}
+
+void SimplexTheory::checkInvariants() const {
+  auto fail = [](const std::string& what) { internalError("online simplex: " + what); };
+  auto name = [](TVar x) { return "variable " + std::to_string(x.id); };
+  const unsigned n = tableau.numVariables();
+  if (value.size() != n || bounds[Lower].size() != n || bounds[Upper].size() != n || atomsOf.size() != n ||
+      numericOf.size() != n || definition.size() != n || inBroken.size() != n)
+    fail("vectors by theory variable of different sizes");
+
+  // 1, 2: the basis and the values of the basic variables.
+  tableau.checkInvariants();
+  for (RowId r{0}; r.id < tableau.numRows(); ++r.id) {
     Value sum;
     for (const Tableau::RowEntry& e : tableau.row(r)) sum += e.coeff * value[e.var];
-    if (sum != value[tableau.basicOf(r)]) return false;
+    if (sum != value[tableau.basicOf(r)]) fail("basic " + name(tableau.basicOf(r)) + " is not the sum of its row");
   }
-  for (unsigned x = 0; x < tableau.numVariables(); ++x) {
-    if (tableau.isBasic(x)) continue;
-    if (violated(x)) return false;  // non-basic variables always satisfy their bounds
+
+  // 3, 4: only basic variables violate a bound, and those are in broken.
+  std::vector<char> queued(n, 0);
+  for (TVar x : broken.items()) {
+    if (x.id >= n || !inBroken[x] || queued[x.id]) fail("broken holds an unflagged or repeated variable");
+    queued[x.id] = 1;
   }
-  return true;
+  for (TVar x{0}; x.id < n; ++x.id) {
+    if (inBroken[x] != queued[x.id]) fail(name(x) + " is flagged as broken but not in broken");
+    if (!violated(x)) continue;
+    if (!tableau.isBasic(x)) fail("non-basic " + name(x) + " violates a bound");
+    if (!inBroken[x]) fail("basic " + name(x) + " violates a bound but is not in broken");
+  }
+
+  // 5, 6: the undo stack, the bounds it installed and their reasons.
+  auto checkInstalled = [&](const Bound& b, const BoundUndo& by) {
+    auto failAt = [&](const char* what) {
+      fail("the bound asserted at trail position " + std::to_string(by.trailPos) + " " + what);
+    };
+    if (!b.present()) failAt("is missing");
+    if (var(b.reason) < 0 || !isAtom(var(b.reason))) failAt("has a reason that is no atom");
+    const Atom& a = atoms[var(b.reason)];
+    const AtomBound stated = atomBound(a.upper, a.rhs, !sign(b.reason));
+    if (a.tvar != by.tvar || sideOf(stated) != by.side || stated.value != b.value)
+      failAt("is not the bound its reason states");
+    if (attachedTrail && (by.trailPos >= attachedTrail->size() || (*attachedTrail)[by.trailPos] != b.reason))
+      failAt("has a reason that is not on the trail there");
+    if (by.old.present() && !tighter(by.side, b.value, by.old.value)) failAt("is no tighter than the one it replaced");
+  };
+  std::array<std::vector<size_t>, 2> last{std::vector<size_t>(n, SIZE_MAX), std::vector<size_t>(n, SIZE_MAX)};
+  for (size_t k = 0; k < undo.size(); ++k) {
+    const BoundUndo& u = undo[k];
+    if (u.tvar.id >= n) fail("an undo entry on no variable");
+    if (k > 0 && u.trailPos <= undo[k - 1].trailPos) fail("the undo stack is out of trail order");
+    if (u.trailPos < 0 || u.trailPos >= head) fail("an undo entry at or above the theory's head");
+    size_t& previous = last[u.side][u.tvar.id];
+    if (previous != SIZE_MAX)
+      checkInstalled(u.old, undo[previous]);
+    else if (u.old.present())
+      fail("the first undo entry of a bound of " + name(u.tvar) + " restores a bound");
+    previous = k;
+  }
+  for (Side s : {Lower, Upper}) {
+    for (TVar x{0}; x.id < n; ++x.id) {
+      const size_t k = last[s][x.id];
+      if (k != SIZE_MAX)
+        checkInstalled(bounds[s][x], undo[k]);
+      else if (bounds[s][x].present())
+        fail("a bound of " + name(x) + " without an undo entry");
+    }
+  }
+
+  // 7: the index maps and the atoms.
+  for (unsigned i = 0; i < numericVar.size(); ++i) {
+    const TVar x = numericVar[i];
+    if (x.valid() && (x.id >= n || numericOf[x] != i))
+      fail("numeric variable " + std::to_string(i) + " and its theory variable disagree");
+  }
+  std::vector<char> listed(atoms.size(), 0);
+  for (TVar x{0}; x.id < n; ++x.id) {
+    const unsigned i = numericOf[x];
+    if (i == noNumeric ? definition[x].empty() : i >= numericVar.size() || numericVar[i] != x || !definition[x].empty())
+      fail(name(x) + " is neither a numeric variable nor a slack with a definition");
+    for (Var w : atomsOf[x]) {
+      if (w < 0 || static_cast<size_t>(w) >= atoms.size() || atoms[w].tvar != x || listed[w])
+        fail("atom " + std::to_string(w) + " is listed on " + name(x) + " wrongly");
+      listed[w] = 1;
+    }
+  }
+  for (Var v = 0; v < static_cast<Var>(atoms.size()); ++v)
+    if (atoms[v].tvar.valid() && !listed[v]) fail("atom " + std::to_string(v) + " is not listed on its variable");
 }

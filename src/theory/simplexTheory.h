@@ -5,25 +5,66 @@
 // Every atom is a bound on one theory variable: a numeric variable of the
 // formula, or a slack variable standing for one distinct linear form (the
 // forms are normalised by the compiler, so equal forms share their slack).
-// Asserting a literal tightens a bound and remembers the literal as its
-// reason; backtracking restores the earlier bounds only, so the values and
-// the basis stay where the search left them. check() repairs the basic
-// variables that violate a bound by pivoting (fewest-occurrence entering
-// variable, Bland's rule after a bounded number of pivots) until every bound
-// holds, or returns the row that proves the bounds contradictory as a clause.
-// Every conflict is checked against its Farkas certificate before it leaves.
+// What a decided atom states is linear/atomBound.h's to say. Asserting a
+// literal tightens a bound and remembers the literal as its reason;
+// backtracking restores the earlier bounds only, so the values and the basis
+// stay where the search left them. check() repairs the basic variables that
+// violate a bound by pivoting (fewest-occurrence entering variable, Bland's
+// rule after a bounded number of pivots) until every bound holds, or returns
+// the row that proves the bounds contradictory as a clause. Every conflict is
+// checked against its Farkas certificate before it leaves.
+//
+// Invariants. They hold whenever a public member function returns;
+// checkInvariants() tests them all, and debug builds run it after check()
+// and backtrack() (on large problems after every k-th call only, see
+// checkInvariantsNowAndThen).
+//  1. Basis: every theory variable is either basic, defined by exactly one
+//     row of the tableau, or non-basic; rows mention only non-basic
+//     variables, with non-zero coefficients (Tableau::checkInvariants).
+//  2. Values: the value of every basic variable is the sum of its row at
+//     the current values.
+//  3. Bounds of non-basic variables: every non-basic value lies within its
+//     bounds. Only basic variables may violate a bound.
+//  4. Broken set: every basic variable that violates a bound is in broken.
+//     broken may also hold variables that have become non-basic or been
+//     repaired since (they are skipped when they come up); inBroken flags
+//     exactly its members, and none is in it twice.
+//  5. Undo stack: its entries are in increasing order of the trail
+//     positions of the literals that pushed them, all below head (one past
+//     the last position asserted and not backtracked over). For each bound,
+//     its first entry restores "no bound" and each later one the bound that
+//     the entry before installed, each strictly tighter than the one it
+//     replaced; a bound is present exactly when it has an entry.
+//  6. Reasons: the reason of a present bound is the literal asserted at the
+//     trail position of the bound's last undo entry; its atom is on the
+//     bound's variable and states exactly this bound and side. With a trail
+//     attached (attachTrail), the literal stands on it at that position.
+//  7. Index maps: numericVar (numeric variable -> theory variable) and
+//     numericOf (theory variable -> numeric variable) are inverse; a slack
+//     has no numeric variable and a definition, a numeric variable none;
+//     every atom is listed in atomsOf of its own variable.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <queue>
 #include <unordered_map>
 #include <vector>
 
+#include "linear/atomBound.h"
 #include "linear/linearForm.h"
 #include "numbers/numerics.h"
 #include "sat/SolverTypes.h"
 #include "sat/Vec.h"
+#include "theory/indices.h"
 #include "theory/tableau.h"
+
+// What a check found.
+enum class CheckResult {
+  Feasible,    // every variable satisfies its bounds: the values are a model of them
+  Conflict,    // the bounds contradict each other; the conflict clause says why
+  Interrupted  // the interrupt poll ended the check: nothing is known
+};
 
 class SimplexTheory {
 public:
@@ -38,34 +79,27 @@ public:
   // `form >= rhs` over the numeric variables of the formula (indices of
   // form). A new form gets a slack variable and a row; nothing is rebuilt.
   void registerAtom(Var v, const LinearForm<FastInteger>& form, bool upper, const FastRational& rhs);
-  bool isAtom(Var v) const { return v < static_cast<Var>(atoms.size()) && atoms[v].tvar != noVar; }
+  bool isAtom(Var v) const { return v < static_cast<Var>(atoms.size()) && atoms[v].tvar.valid(); }
 
   // Asserts the bound that literal p (a true atom literal, at trail position
-  // trailPos) states. Returns false, with a conflicting clause in conflict,
-  // when it contradicts the opposite bound. When the bound is tighter than
-  // the present one, every other atom of the same variable that it decides
-  // is appended to implied, as the literal that it makes true (p is its
-  // reason).
+  // trailPos, above every position asserted before and not backtracked over)
+  // states. Returns false, with a conflicting clause in conflict, when it
+  // contradicts the opposite bound. When the bound is tighter than the
+  // present one, every other atom of the same variable that it decides is
+  // appended to implied, as the literal that it makes true (p is its reason).
   bool assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<Lit>& implied);
   // Restores the bounds asserted at trail positions below trailSize.
   void backtrack(int trailSize);
-  // Makes every variable satisfy its bounds; false with a conflicting clause
-  // (the negated reasons of one infeasible row) otherwise. With a stop
-  // request (see setInterrupt) it may end early: then it returns true with
-  // interrupted() set, and the bounds are not known to be consistent.
-  bool check(vec<Lit>& conflict) { return check(conflict, 0); }
-  // The same with at most maxPivots pivots (0: no limit); a check that runs
-  // out of pivots returns true with complete() false.
-  bool check(vec<Lit>& conflict, unsigned maxPivots);
-  bool complete() const { return broken.empty() || !checkCutShort; }
-  bool interrupted() const { return checkInterrupted; }
-  void clearInterrupted() { checkInterrupted = false; }
+  // Makes every variable satisfy its bounds (Feasible), or finds that they
+  // cannot be met (Conflict: conflict gets a clause, the negated reasons of
+  // one infeasible row). A stop request (see setInterrupt) may end it early
+  // (Interrupted); the next check goes on from there.
+  CheckResult check(vec<Lit>& conflict);
   // Polled every few pivots of a check; true ends the check.
   void setInterrupt(bool (*poll)(void*), void* context) {
     interruptPoll = poll;
     interruptContext = context;
   }
-  bool hasPendingCheck() const { return !broken.empty(); }
 
   // 0 when the current values satisfy atom v, 1 when they violate it.
   int phase(Var v) const;
@@ -77,13 +111,33 @@ public:
   // Bound on the pivots of one check before Bland's rule takes over.
   void setBlandThreshold(unsigned pivots) { blandThreshold = pivots; }
   const Statistics& statistics() const { return stats; }
-  // Tableau invariants plus values equal to row sums; for tests.
-  bool wellFormed() const;
+
+  // The trail whose positions assertLiteral is given (it must outlive the
+  // theory), for checkInvariants to find every reason on; none by default.
+  void attachTrail(const vec<Lit>* trail) { attachedTrail = trail; }
+  // Ends the process through internalError, naming the first invariant (see
+  // above) that does not hold.
+  void checkInvariants() const;
 
 private:
-  static constexpr unsigned noVar = UINT32_MAX;
+  static constexpr unsigned noNumeric = UINT32_MAX;
+
+  // The two bounds of a variable, and the two sides of a row.
+  enum Side : unsigned { Lower = 0, Upper = 1 };
+  static Side opposite(Side s) { return s == Lower ? Upper : Lower; }
+  static Side sideOf(const AtomBound& b) { return b.lower ? Lower : Upper; }
+  // Whether a is strictly tighter than b as a bound on side s: below it for
+  // an upper bound, above it for a lower one. With a the bound and b a value,
+  // whether the value lies beyond the bound.
+  static bool tighter(Side s, const Value& a, const Value& b) {
+    const Value& less = s == Upper ? a : b;
+    const Value& greater = s == Upper ? b : a;
+    return less < greater;
+  }
+
+  // An atom's shape; what it states when decided is atomBound's to say.
   struct Atom {
-    unsigned tvar = noVar;
+    TVar tvar = TVar::none();
     bool upper = false;  // form <= rhs (else form >= rhs)
     FastRational rhs;
   };
@@ -93,48 +147,65 @@ private:
     bool present() const { return reason != lit_Undef; }
   };
   struct BoundUndo {
-    unsigned tvar;
-    bool upper;
-    int trailPos;
+    TVar tvar;
+    Side side;
+    int trailPos;  // of the literal that replaced old
     Bound old;
   };
+  // Candidates for repair, least variable first; items() shows them to
+  // checkInvariants.
+  struct BrokenQueue : std::priority_queue<TVar, std::vector<TVar>, std::greater<TVar>> {
+    const std::vector<TVar>& items() const { return c; }
+  };
 
-  unsigned newVariable();
-  unsigned theoryVarOfNumeric(unsigned i);
-  // The bound that true literal p states: its variable, side and value.
-  void boundOf(Lit p, unsigned& tvar, bool& upper, Value& value) const;
-  void setValue(unsigned x, const Value& v);  // x non-basic: moves the basic variables of its column
-  void markIfBroken(unsigned x);
-  bool violated(unsigned x) const;
-  // Position in x's row of the entering variable for repairing basic x
-  // (raise: its value must grow); noVar when the row leaves no room.
-  unsigned selectEntering(unsigned x, bool raise, bool bland) const;
+  TVar newVariable();
+  TVar theoryVarOfNumeric(unsigned i);
+  void setValue(TVar x, const Value& v);  // x non-basic: moves the basic variables of its column
+  void markIfBroken(TVar x);
+  // Whether the value of x lies beyond its bound on side s.
+  bool beyond(Side s, TVar x) const {
+    const Bound& b = bounds[s][x];
+    return b.present() && tighter(s, b.value, value[x]);
+  }
+  bool violated(TVar x) const { return beyond(Lower, x) || beyond(Upper, x); }
+  // For a row whose basic variable must move away from its bound on side s:
+  // the bound of a row variable with coefficient c that limits the row.
+  static Side limiting(Side s, const FastRational& c) { return c.sign() > 0 ? opposite(s) : s; }
+  // The pivots of check(), without the invariant check.
+  CheckResult repair(vec<Lit>& conflict);
+  // Position in x's row of the entering variable for repairing basic x,
+  // which lies beyond its bound on side s; none when the row leaves no room.
+  RowPos selectEntering(TVar x, Side s, bool bland) const;
   // Moves basic x to target through the entry at position pos of its row,
   // then pivots on it.
-  void pivotAndUpdate(unsigned x, unsigned pos, const Value& target);
-  void explainRow(unsigned x, bool raise, vec<Lit>& conflict);
+  void pivotAndUpdate(TVar x, RowPos pos, const Value& target);
+  void explainRow(TVar x, Side s, vec<Lit>& conflict);
   // Aborts unless the conflict's row follows from the definitions and its
   // reason bounds cannot hold together.
-  void verifyRowConflict(unsigned x, bool raise) const;
+  void verifyRowConflict(TVar x, Side s) const;
+  // checkInvariants, after every call while the theory is small, and after
+  // every k-th call, k growing with its size, once it is large.
+  void checkInvariantsNowAndThen();
 
   Tableau tableau;
-  std::vector<Value> value;
-  std::vector<Bound> lower, upper;
+  IndexedVector<TVar, Value> value;
+  std::array<IndexedVector<TVar, Bound>, 2> bounds;  // by side, then variable
   std::vector<BoundUndo> undo;
-  std::vector<std::vector<Var>> atomsOf;  // by theory variable
-  std::vector<Atom> atoms;                // by solver variable
-  std::vector<unsigned> numericVar;       // numeric variable -> theory variable (noVar: none yet)
+  int head = 0;                                   // one past the last trail position asserted
+  IndexedVector<TVar, std::vector<Var>> atomsOf;  // the atoms of each variable
+  std::vector<Atom> atoms;                        // by solver variable
+  std::vector<TVar> numericVar;                   // numeric variable -> theory variable (none: none yet)
+  IndexedVector<TVar, unsigned> numericOf;        // theory variable -> numeric variable, noNumeric for slacks
   // Slack definitions over the numeric variables, for the certificate check.
-  std::vector<std::vector<std::pair<unsigned, FastRational>>> definition;  // by theory variable; empty for numerics
-  std::vector<unsigned> numericOf;  // theory variable -> numeric variable, noVar for slacks
-  std::unordered_map<HashedLinearForm<FastInteger>, unsigned> slackOf;
-  std::priority_queue<unsigned, std::vector<unsigned>, std::greater<unsigned>> broken;
-  std::vector<char> inBroken;
+  IndexedVector<TVar, std::vector<std::pair<unsigned, FastRational>>> definition;  // empty for numerics
+  std::unordered_map<HashedLinearForm<FastInteger>, TVar> slackOf;
+  BrokenQueue broken;
+  IndexedVector<TVar, char> inBroken;
   unsigned blandThreshold = 1000;
   bool (*interruptPoll)(void*) = nullptr;
   void* interruptContext = nullptr;
-  bool checkInterrupted = false;
-  bool checkCutShort = false;  // the last check ran out of pivots
+  const vec<Lit>* attachedTrail = nullptr;
+  size_t invariantCountdown = 0;  // calls of checkInvariantsNowAndThen until the next check
   Statistics stats;
-  std::vector<std::pair<unsigned, FastRational>> scratchDef;
+  Tableau::Definition scratchDef;
 };

@@ -1,32 +1,37 @@
 // Sparse tableau operations: adding rows, cross-linked entry insertion and
-// removal, and the pivot that eliminates the entering variable column-wise.
+// removal, the pivot that eliminates the entering variable column-wise, and
+// the check of the tableau's invariants.
 #include "theory/tableau.h"
 
 #include <cassert>
+#include <string>
 
-unsigned Tableau::addVariable() {
+#include "support/internalError.h"
+
+TVar Tableau::addVariable() {
+  const TVar x = cols.nextIndex();
   cols.emplace_back();
-  basicRow.push_back(noRow);
-  where.push_back(noRow);
-  return static_cast<unsigned>(cols.size() - 1);
+  basicRow.push_back(RowId::none());
+  where.push_back(RowPos::none());
+  return x;
 }
 
-FastRational Tableau::coefficient(unsigned r, unsigned x) const {
+FastRational Tableau::coefficient(RowId r, TVar x) const {
   for (const RowEntry& e : rows[r])
     if (e.var == x) return e.coeff;
   return FastRational(0);
 }
 
-void Tableau::appendEntry(unsigned r, unsigned x, const FastRational& c) {
+void Tableau::appendEntry(RowId r, TVar x, const FastRational& c) {
   Row& row = rows[r];
   Column& col = cols[x];
   row.push_back(RowEntry{x, static_cast<unsigned>(col.size()), c});
-  col.push_back(ColEntry{r, static_cast<unsigned>(row.size() - 1)});
+  col.push_back(ColEntry{r, RowPos{row.size() - 1}});
 }
 
-void Tableau::removeEntry(unsigned r, unsigned pos) {
+void Tableau::removeEntry(RowId r, RowPos pos) {
   Row& row = rows[r];
-  const unsigned x = row[pos].var;
+  const TVar x = row[pos].var;
   // Out of the column: the last column entry takes its place.
   Column& col = cols[x];
   const unsigned cp = row[pos].colPos;
@@ -36,84 +41,84 @@ void Tableau::removeEntry(unsigned r, unsigned pos) {
   }
   col.pop_back();
   // Out of the row: likewise.
-  if (pos + 1 != row.size()) {
+  if (pos.id + 1 != row.size()) {
     row[pos] = std::move(row.back());
     cols[row[pos].var][row[pos].colPos].rowPos = pos;
-    if (where[row[pos].var] != noRow) where[row[pos].var] = pos;
+    if (where[row[pos].var].valid()) where[row[pos].var] = pos;
   }
   row.pop_back();
 }
 
-void Tableau::addScaledRow(unsigned r, const FastRational& c, unsigned src) {
-  for (unsigned i = 0; i < rows[r].size(); ++i) where[rows[r][i].var] = i;
+void Tableau::addScaledRow(RowId r, const FastRational& c, RowId src) {
+  for (RowPos i{0}; i.id < rows[r].size(); ++i.id) where[rows[r][i].var] = i;
   const Row& s = rows[src];
-  for (unsigned k = 0; k < s.size(); ++k) {
-    const unsigned x = s[k].var;
-    const unsigned p = where[x];
-    if (p == noRow) {
+  for (RowPos k{0}; k.id < s.size(); ++k.id) {
+    const TVar x = s[k].var;
+    const RowPos p = where[x];
+    if (!p.valid()) {
       appendEntry(r, x, c * s[k].coeff);
-      where[x] = static_cast<unsigned>(rows[r].size() - 1);
+      where[x] = RowPos{rows[r].size() - 1};
     } else {
       FastRational& a = rows[r][p].coeff;
       a += c * s[k].coeff;
       if (a.isZero()) {
-        where[x] = noRow;
+        where[x] = RowPos::none();
         removeEntry(r, p);
       }
     }
   }
-  for (const RowEntry& e : rows[r]) where[e.var] = noRow;
+  for (const RowEntry& e : rows[r]) where[e.var] = RowPos::none();
 }
 
-void Tableau::addRow(unsigned b, const std::vector<std::pair<unsigned, FastRational>>& def) {
-  assert(basicRow[b] == noRow && cols[b].empty());
-  const unsigned r = static_cast<unsigned>(rows.size());
+void Tableau::addRow(TVar b, const Definition& def) {
+  assert(!basicRow[b].valid() && cols[b].empty());
+  const RowId r = rows.nextIndex();
   rows.emplace_back();
   rowBasic.push_back(b);
   basicRow[b] = r;
   // Non-basic terms first, merged by variable; then the rows of basic ones.
-  std::vector<std::pair<unsigned, FastRational>> basicTerms;
+  Definition basicTerms;
   for (const auto& t : def) {
     if (t.second.isZero()) continue;
-    if (basicRow[t.first] != noRow) {
+    if (basicRow[t.first].valid()) {
       basicTerms.push_back(t);
       continue;
     }
-    const unsigned p = where[t.first];
-    if (p == noRow) {
+    const RowPos p = where[t.first];
+    if (!p.valid()) {
       appendEntry(r, t.first, t.second);
-      where[t.first] = static_cast<unsigned>(rows[r].size() - 1);
+      where[t.first] = RowPos{rows[r].size() - 1};
     } else {
       rows[r][p].coeff += t.second;
     }
   }
-  for (const RowEntry& e : rows[r]) where[e.var] = noRow;
-  for (unsigned i = 0; i < rows[r].size();) {
+  for (const RowEntry& e : rows[r]) where[e.var] = RowPos::none();
+  for (RowPos i{0}; i.id < rows[r].size();) {
     if (rows[r][i].coeff.isZero())
       removeEntry(r, i);
     else
-      ++i;
+      ++i.id;
   }
   for (const auto& t : basicTerms) addScaledRow(r, t.second, basicRow[t.first]);
 }
 
-void Tableau::pivot(unsigned r, unsigned x) {
-  unsigned px = noRow;
-  for (unsigned i = 0; i < rows[r].size(); ++i)
+void Tableau::pivot(RowId r, TVar x) {
+  RowPos px = RowPos::none();
+  for (RowPos i{0}; i.id < rows[r].size(); ++i.id)
     if (rows[r][i].var == x) px = i;
-  assert(px != noRow);
+  assert(px.valid());
   pivotAt(r, px);
 }
 
-void Tableau::pivotAt(unsigned r, unsigned px) {
-  const unsigned b = rowBasic[r];
-  const unsigned x = rows[r][px].var;
+void Tableau::pivotAt(RowId r, RowPos px) {
+  const TVar b = rowBasic[r];
+  const TVar x = rows[r][px].var;
   // Solve row r for x: x = (1/a) b - sum (a_j / a) x_j.
   const FastRational inverse = rows[r][px].coeff.inverse();
   removeEntry(r, px);
   const FastRational minusInverse = -inverse;
   for (RowEntry& e : rows[r]) e.coeff *= minusInverse;
-  basicRow[b] = noRow;
+  basicRow[b] = RowId::none();
   appendEntry(r, b, inverse);
   rowBasic[r] = x;
   basicRow[x] = r;
@@ -121,7 +126,7 @@ void Tableau::pivotAt(unsigned r, unsigned px) {
   // Every other row that mentions x: replace x by its new row.
   pivotColumn = cols[x];
   for (const ColEntry& ce : pivotColumn) {
-    const unsigned s = ce.row;
+    const RowId s = ce.row;
     const FastRational c = rows[s][ce.rowPos].coeff;
     removeEntry(s, ce.rowPos);
     addScaledRow(s, c, r);
@@ -129,23 +134,36 @@ void Tableau::pivotAt(unsigned r, unsigned px) {
   assert(cols[x].empty());
 }
 
-bool Tableau::wellFormed() const {
-  for (unsigned r = 0; r < rows.size(); ++r) {
-    if (basicRow[rowBasic[r]] != r) return false;
-    for (unsigned i = 0; i < rows[r].size(); ++i) {
+void Tableau::checkInvariants() const {
+  auto fail = [](const std::string& what) { internalError("tableau: " + what); };
+  auto entry = [](unsigned k, const char* of, unsigned i) {
+    return "entry " + std::to_string(k) + " of " + of + " " + std::to_string(i);
+  };
+  if (rowBasic.size() != rows.size() || basicRow.size() != cols.size() || where.size() != cols.size())
+    fail("index vectors of different sizes");
+  for (RowId r{0}; r.id < rows.size(); ++r.id) {
+    const TVar b = rowBasic[r];
+    if (b.id >= cols.size() || basicRow[b] != r)
+      fail("row " + std::to_string(r.id) + " and its basic variable disagree");
+    for (RowPos i{0}; i.id < rows[r].size(); ++i.id) {
       const RowEntry& e = rows[r][i];
-      if (e.coeff.isZero() || basicRow[e.var] != noRow) return false;
-      if (e.colPos >= cols[e.var].size()) return false;
+      if (e.var.id >= cols.size() || e.coeff.isZero() || basicRow[e.var].valid())
+        fail(entry(i.id, "row", r.id) + " is zero or on a basic variable");
+      if (e.colPos >= cols[e.var].size()) fail(entry(i.id, "row", r.id) + " points past its column");
       const ColEntry& ce = cols[e.var][e.colPos];
-      if (ce.row != r || ce.rowPos != i) return false;
+      if (ce.row != r || ce.rowPos != i) fail(entry(i.id, "row", r.id) + " and its column entry disagree");
     }
   }
-  for (unsigned x = 0; x < cols.size(); ++x) {
+  for (TVar x{0}; x.id < cols.size(); ++x.id) {
+    if (basicRow[x].valid() && (basicRow[x].id >= rows.size() || rowBasic[basicRow[x]] != x))
+      fail("basic variable " + std::to_string(x.id) + " and its row disagree");
+    if (where[x].valid()) fail("scratch position of variable " + std::to_string(x.id) + " left set");
     for (unsigned k = 0; k < cols[x].size(); ++k) {
       const ColEntry& ce = cols[x][k];
-      if (ce.row >= rows.size() || ce.rowPos >= rows[ce.row].size()) return false;
-      if (rows[ce.row][ce.rowPos].var != x || rows[ce.row][ce.rowPos].colPos != k) return false;
+      if (ce.row.id >= rows.size() || ce.rowPos.id >= rows[ce.row].size())
+        fail(entry(k, "column", x.id) + " points past the rows");
+      if (rows[ce.row][ce.rowPos].var != x || rows[ce.row][ce.rowPos].colPos != k)
+        fail(entry(k, "column", x.id) + " and its row entry disagree");
     }
   }
-  return true;
 }

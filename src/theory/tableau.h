@@ -3,66 +3,71 @@
 // non-basic variable the list of rows that mention it. Row and column
 // entries point at each other, so an entry is added or removed in constant
 // time; a pivot touches only the rows of the entering variable's column.
+// Variables, rows and positions in a row have their own index types
+// (theory/indices.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "numbers/fastRationals.h"
+#include "theory/indices.h"
 
 class Tableau {
 public:
   struct RowEntry {
-    unsigned var;     // a non-basic variable
+    TVar var;         // a non-basic variable
     unsigned colPos;  // position of the matching entry in the column of var
     FastRational coeff;
   };
   struct ColEntry {
-    unsigned row;     // a row that mentions the variable
-    unsigned rowPos;  // position of the matching entry in that row
+    RowId row;      // a row that mentions the variable
+    RowPos rowPos;  // position of the matching entry in that row
   };
-  typedef std::vector<RowEntry> Row;
+  typedef IndexedVector<RowPos, RowEntry> Row;
   typedef std::vector<ColEntry> Column;
-  static constexpr unsigned noRow = UINT32_MAX;
+  typedef std::vector<std::pair<TVar, FastRational>> Definition;
 
-  // A new non-basic variable, in no row; returns its index.
-  unsigned addVariable();
-  unsigned numVariables() const { return static_cast<unsigned>(cols.size()); }
-  unsigned numRows() const { return static_cast<unsigned>(rows.size()); }
+  // A new non-basic variable, in no row.
+  TVar addVariable();
+  unsigned numVariables() const { return cols.size(); }
+  unsigned numRows() const { return rows.size(); }
 
   // Makes variable b (new, in no row) basic with the row sum of def: def may
   // mention basic variables, whose rows are substituted. Zero sums are dropped.
-  void addRow(unsigned b, const std::vector<std::pair<unsigned, FastRational>>& def);
+  void addRow(TVar b, const Definition& def);
 
-  bool isBasic(unsigned x) const { return basicRow[x] != noRow; }
-  unsigned rowOf(unsigned x) const { return basicRow[x]; }
-  unsigned basicOf(unsigned r) const { return rowBasic[r]; }
-  const Row& row(unsigned r) const { return rows[r]; }
-  const Column& column(unsigned x) const { return cols[x]; }
+  bool isBasic(TVar x) const { return basicRow[x].valid(); }
+  RowId rowOf(TVar x) const { return basicRow[x]; }  // none when x is non-basic
+  TVar basicOf(RowId r) const { return rowBasic[r]; }
+  const Row& row(RowId r) const { return rows[r]; }
+  const Column& column(TVar x) const { return cols[x]; }
   // The coefficient of non-basic x in row r (zero when absent).
-  FastRational coefficient(unsigned r, unsigned x) const;
+  FastRational coefficient(RowId r, TVar x) const;
 
   // Exchanges the basic variable of row r with non-basic x, which must have
   // a non-zero coefficient in r: x becomes basic in r, the old basic variable
   // non-basic, and x is eliminated from every other row.
-  void pivot(unsigned r, unsigned x);
+  void pivot(RowId r, TVar x);
   // The same for the non-basic variable at position pos of row r.
-  void pivotAt(unsigned r, unsigned pos);
+  void pivotAt(RowId r, RowPos pos);
 
-  // Checks the cross links and that no row mentions a basic variable or a
-  // zero coefficient; false on the first violation.
-  bool wellFormed() const;
+  // Ends the process through internalError, naming the first violation,
+  // unless: rows and basic variables correspond one to one, no row mentions
+  // a basic variable or a zero coefficient, and every row entry and the
+  // matching column entry point at each other.
+  void checkInvariants() const;
 
 private:
-  void appendEntry(unsigned r, unsigned x, const FastRational& c);
-  void removeEntry(unsigned r, unsigned pos);
+  void appendEntry(RowId r, TVar x, const FastRational& c);
+  void removeEntry(RowId r, RowPos pos);
   // rows[r] += c * rows[src]; src must not mention a variable that r drops.
-  void addScaledRow(unsigned r, const FastRational& c, unsigned src);
+  void addScaledRow(RowId r, const FastRational& c, RowId src);
 
-  std::vector<Row> rows;
-  std::vector<Column> cols;
-  std::vector<unsigned> rowBasic;     // by row
-  std::vector<unsigned> basicRow;     // by variable; noRow when non-basic
-  std::vector<unsigned> where;        // scratch of addScaledRow: position in the row, noRow if absent
-  std::vector<ColEntry> pivotColumn;  // scratch of pivot
+  IndexedVector<RowId, Row> rows;
+  IndexedVector<TVar, Column> cols;
+  IndexedVector<RowId, TVar> rowBasic;  // the basic variable of each row
+  IndexedVector<TVar, RowId> basicRow;  // the row of each basic variable; none when non-basic
+  IndexedVector<TVar, RowPos> where;    // scratch of addScaledRow: position in the row, none if absent
+  std::vector<ColEntry> pivotColumn;    // scratch of pivot
 };

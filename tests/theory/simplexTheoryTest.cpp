@@ -1,8 +1,9 @@
 // The backtrackable simplex: bounds asserted and checked incrementally, then
 // undone by backjumps, must always leave the theory in a state that answers
-// like a fresh theory given the same bounds; models satisfy every active
-// bound, conflicts name only active bounds (and pass the theory's own
-// certificate check, which aborts otherwise).
+// like a fresh theory given the same bounds and keeps the theory's invariants
+// (its own check aborts otherwise); models satisfy every active bound,
+// conflicts name only active bounds (and pass the theory's own certificate
+// check, which aborts otherwise). An interrupted check resumes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -77,7 +78,7 @@ bool freshAnswer(const std::vector<AtomSpec>& atoms, const std::vector<std::stri
   vec<Lit> conflict, implied;
   for (unsigned i = 0; i < lits.size(); ++i)
     if (!t.assertLiteral(lits[i], static_cast<int>(i), conflict, implied)) return false;
-  return t.check(conflict);
+  return t.check(conflict) == CheckResult::Feasible;
 }
 
 TEST(SimplexTheory, BackjumpsAnswerLikeAFreshTheory) {
@@ -91,34 +92,43 @@ TEST(SimplexTheory, BackjumpsAnswerLikeAFreshTheory) {
     theory.setBlandThreshold(rng() % 2 ? 1000 : 2);  // the switch to Bland's rule is exercised too
     registerAll(theory, atoms, names);
 
-    std::vector<Lit> trail;  // active literals, trail position = index
+    vec<Lit> trail;  // active literals, trail position = index
+    theory.attachTrail(&trail);
     std::vector<char> used(atoms.size(), 0);
+    // Back to the first keep literals of the trail.
+    auto backtrack = [&](int keep) {
+      theory.backtrack(keep);
+      for (int i = keep; i < trail.size(); ++i) used[var(trail[i])] = 0;
+      trail.shrink(trail.size() - keep);
+      theory.checkInvariants();
+    };
     for (unsigned step = 0; step < 40; ++step) {
-      if (!trail.empty() && rng() % 4 == 0) {
-        const unsigned keep = rng() % trail.size();
-        theory.backtrack(static_cast<int>(keep));
-        for (unsigned i = keep; i < trail.size(); ++i) used[var(trail[i])] = 0;
-        trail.resize(keep);
+      if (trail.size() > 0 && rng() % 4 == 0) {
+        backtrack(static_cast<int>(rng() % trail.size()));
       } else {
         const Var v = static_cast<Var>(rng() % atoms.size());
         if (used[v]) continue;
         const Lit p(v, rng() % 2 == 0);
         vec<Lit> conflict, implied;
-        if (!theory.assertLiteral(p, static_cast<int>(trail.size()), conflict, implied)) {
+        if (!theory.assertLiteral(p, trail.size(), conflict, implied)) {
           // A bound conflict names p and one active literal.
           ASSERT_EQ(conflict.size(), 2);
           ASSERT_EQ(conflict[0], ~p);
           continue;
         }
-        trail.push_back(p);
+        trail.push(p);
         used[v] = 1;
+        theory.checkInvariants();
         // Implied literals are consequences: asserting them changes nothing.
         for (int i = 0; i < implied.size(); ++i) ASSERT_NE(var(implied[i]), v);
       }
       vec<Lit> conflict;
-      const bool sat = theory.check(conflict);
-      ASSERT_EQ(sat, freshAnswer(atoms, names, trail)) << "seed " << seed << " step " << step;
-      ASSERT_TRUE(theory.wellFormed()) << "seed " << seed << " step " << step;
+      const CheckResult result = theory.check(conflict);
+      theory.checkInvariants();
+      ASSERT_NE(result, CheckResult::Interrupted);
+      const bool sat = result == CheckResult::Feasible;
+      ASSERT_EQ(sat, freshAnswer(atoms, names, std::vector<Lit>(trail.begin(), trail.end())))
+          << "seed " << seed << " step " << step;
       if (sat) {
         for (Lit p : trail) ASSERT_TRUE(holds(theory, atoms[var(p)], p)) << "seed " << seed;
       } else {
@@ -131,11 +141,9 @@ TEST(SimplexTheory, BackjumpsAnswerLikeAFreshTheory) {
         // The search would backjump below the last literal of the conflict.
         int last = 0;
         for (int i = 0; i < conflict.size(); ++i)
-          for (unsigned k = 0; k < trail.size(); ++k)
-            if (trail[k] == ~conflict[i]) last = std::max(last, static_cast<int>(k));
-        theory.backtrack(last);
-        for (unsigned i = static_cast<unsigned>(last); i < trail.size(); ++i) used[var(trail[i])] = 0;
-        trail.resize(static_cast<size_t>(last));
+          for (int k = 0; k < trail.size(); ++k)
+            if (trail[k] == ~conflict[i]) last = std::max(last, k);
+        backtrack(last);
       }
     }
   }
@@ -181,13 +189,71 @@ TEST(SimplexTheory, StrictBoundsMeetOnlyThroughTheInfinitesimal) {
   ASSERT_TRUE(t.assertLiteral(Lit(0), 0, conflict, implied));
   ASSERT_TRUE(t.assertLiteral(Lit(1), 1, conflict, implied));
   ASSERT_TRUE(t.assertLiteral(Lit(3), 2, conflict, implied));
-  EXPECT_TRUE(t.check(conflict));
+  EXPECT_EQ(t.check(conflict), CheckResult::Feasible);
   t.backtrack(2);
   ASSERT_TRUE(t.assertLiteral(~Lit(2), 2, conflict, implied));  // x + y < 2
-  EXPECT_FALSE(t.check(conflict));
+  EXPECT_EQ(t.check(conflict), CheckResult::Conflict);
   std::vector<Lit> c(conflict.begin(), conflict.end());
   std::sort(c.begin(), c.end());
   EXPECT_EQ(c, (std::vector<Lit>{~Lit(0), ~Lit(1), Lit(2)}));
+}
+
+TEST(SimplexTheory, InterruptedCheckResumesWithTheRightAnswer) {
+  // The chain x0 >= 0, x(i) + 1 <= x(i+1) for i < n needs a pivot for about
+  // every link, more than one check does before the poll ends it; then the
+  // top bound xn <= top decides the answer.
+  const unsigned n = 20;
+  std::vector<std::string> names;
+  for (unsigned i = 0; i <= n; ++i) names.push_back("x" + std::to_string(i));
+  const struct {
+    int top;
+    CheckResult expected;
+  } cases[] = {{static_cast<int>(n) - 1, CheckResult::Conflict}, {static_cast<int>(n), CheckResult::Feasible}};
+  for (const auto& c : cases) {
+    SimplexTheory t;
+    std::vector<AtomSpec> atoms;
+    for (unsigned i = 0; i < n; ++i) {
+      std::vector<int> link(n + 1, 0);
+      link[i] = 1;
+      link[i + 1] = -1;
+      atoms.push_back(AtomSpec{link, true, FastRational(-1)});
+    }
+    std::vector<int> first(n + 1, 0), last(n + 1, 0);
+    first[0] = 1;
+    last[n] = 1;
+    atoms.push_back(AtomSpec{first, false, FastRational(0)});
+    atoms.push_back(AtomSpec{last, true, FastRational(c.top)});
+    registerAll(t, atoms, names);
+    vec<Lit> trail, conflict, implied;
+    t.attachTrail(&trail);
+    for (Var v = 0; v <= static_cast<Var>(n); ++v) {
+      ASSERT_TRUE(t.assertLiteral(Lit(v), trail.size(), conflict, implied));
+      trail.push(Lit(v));
+    }
+    unsigned polls = 0;
+    t.setInterrupt(
+        [](void* count) {
+          ++*static_cast<unsigned*>(count);
+          return true;
+        },
+        &polls);
+    ASSERT_EQ(t.check(conflict), CheckResult::Interrupted) << "top " << c.top;
+    EXPECT_EQ(polls, 1u);
+    t.checkInvariants();
+
+    t.setInterrupt(nullptr, nullptr);
+    const Lit top(static_cast<Var>(n + 1));
+    ASSERT_TRUE(t.assertLiteral(top, trail.size(), conflict, implied));
+    trail.push(top);
+    ASSERT_EQ(t.check(conflict), c.expected) << "top " << c.top;
+    t.checkInvariants();
+    if (c.expected == CheckResult::Feasible) {
+      for (Lit p : trail) EXPECT_TRUE(holds(t, atoms[var(p)], p)) << "top " << c.top;
+    } else {
+      // Every link, both end bounds: the whole chain is needed.
+      EXPECT_EQ(conflict.size(), trail.size());
+    }
+  }
 }
 
 }  // namespace

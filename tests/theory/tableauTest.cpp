@@ -9,7 +9,7 @@
 
 namespace {
 
-typedef std::vector<std::pair<unsigned, FastRational>> Definition;
+typedef Tableau::Definition Definition;
 
 // Values of every variable under random values of the original ones, the
 // slacks computed from their definitions.
@@ -18,7 +18,7 @@ std::vector<FastRational> evaluate(const std::vector<Definition>& defs, unsigned
   for (unsigned i = 0; i < originals; ++i) v[i] = FastRational(static_cast<int>(rng() % 21) - 10, 1 + rng() % 3);
   for (unsigned s = 0; s < defs.size(); ++s) {
     FastRational sum(0);
-    for (const auto& t : defs[s]) sum += t.second * v[t.first];
+    for (const auto& t : defs[s]) sum += t.second * v[t.first.id];
     v[originals + s] = sum;
   }
   return v;
@@ -27,8 +27,8 @@ std::vector<FastRational> evaluate(const std::vector<Definition>& defs, unsigned
 bool rowsHold(const Tableau& t, const std::vector<FastRational>& v) {
   for (unsigned r = 0; r < t.numRows(); ++r) {
     FastRational sum(0);
-    for (const Tableau::RowEntry& e : t.row(r)) sum += e.coeff * v[e.var];
-    if (sum != v[t.basicOf(r)]) return false;
+    for (const Tableau::RowEntry& e : t.row(RowId{r})) sum += e.coeff * v[e.var.id];
+    if (sum != v[t.basicOf(RowId{r}).id]) return false;
   }
   return true;
 }
@@ -44,28 +44,28 @@ TEST(Tableau, RandomPivotsKeepRowsAndLinks) {
       Definition d;
       // Some definitions mention earlier slacks, whose rows are substituted.
       for (unsigned k = 0; k < 2 + rng() % 3; ++k) {
-        const unsigned x = rng() % (originals + s);
+        const TVar x{static_cast<unsigned>(rng() % (originals + s))};
         d.emplace_back(x, FastRational(static_cast<int>(rng() % 7) - 3));
       }
       Definition flat;
       for (const auto& term : d) {
-        if (term.first < originals) {
+        if (term.first.id < originals) {
           flat.push_back(term);
         } else {
-          for (const auto& u : defs[term.first - originals]) flat.emplace_back(u.first, u.second * term.second);
+          for (const auto& u : defs[term.first.id - originals]) flat.emplace_back(u.first, u.second * term.second);
         }
       }
-      const unsigned b = t.addVariable();
+      const TVar b = t.addVariable();
       t.addRow(b, d);
       defs.push_back(flat);
     }
-    ASSERT_TRUE(t.wellFormed()) << "seed " << seed;
+    t.checkInvariants();
     for (unsigned step = 0; step < 60; ++step) {
-      const unsigned r = rng() % t.numRows();
+      const RowId r{static_cast<unsigned>(rng() % t.numRows())};
       if (t.row(r).empty()) continue;
-      const unsigned x = t.row(r)[rng() % t.row(r).size()].var;
+      const TVar x = t.row(r)[RowPos{static_cast<unsigned>(rng() % t.row(r).size())}].var;
       t.pivot(r, x);
-      ASSERT_TRUE(t.wellFormed()) << "seed " << seed << " step " << step;
+      t.checkInvariants();
       ASSERT_TRUE(t.isBasic(x));
       for (int trial = 0; trial < 3; ++trial) ASSERT_TRUE(rowsHold(t, evaluate(defs, originals, rng)));
     }
@@ -75,17 +75,18 @@ TEST(Tableau, RandomPivotsKeepRowsAndLinks) {
 TEST(Tableau, CancellingTermsLeaveNoZeroEntry) {
   Tableau t;
   for (int i = 0; i < 3; ++i) t.addVariable();
-  const unsigned s1 = t.addVariable(), s2 = t.addVariable();
-  t.addRow(s1, {{0, FastRational(1)}, {1, FastRational(1)}});
+  const TVar x0{0}, x1{1}, x2{2};
+  const TVar s1 = t.addVariable(), s2 = t.addVariable();
+  t.addRow(s1, {{x0, FastRational(1)}, {x1, FastRational(1)}});
   // s2 = s1 - x1 + x2 = x0 + x2: the x1 terms cancel through the substitution.
-  t.addRow(s2, {{s1, FastRational(1)}, {1, FastRational(-1)}, {2, FastRational(1)}});
-  EXPECT_TRUE(t.wellFormed());
+  t.addRow(s2, {{s1, FastRational(1)}, {x1, FastRational(-1)}, {x2, FastRational(1)}});
+  t.checkInvariants();
   EXPECT_EQ(t.row(t.rowOf(s2)).size(), 2u);
-  EXPECT_TRUE(t.coefficient(t.rowOf(s2), 1).isZero());
+  EXPECT_TRUE(t.coefficient(t.rowOf(s2), x1).isZero());
   // x0 leaves the rows of s1 and s2 through one pivot on s1's row.
-  t.pivot(t.rowOf(s1), 0);
-  EXPECT_TRUE(t.wellFormed());
-  EXPECT_EQ(t.column(0).size(), 0u);
+  t.pivot(t.rowOf(s1), x0);
+  t.checkInvariants();
+  EXPECT_EQ(t.column(x0).size(), 0u);
   EXPECT_EQ(t.coefficient(t.rowOf(s2), s1), FastRational(1));
 }
 
