@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "smt2/modelEvaluator.h"
-#include "smt2/smt2Error.h"
+#include "smt2reader/smt2Error.h"
 #include "support/internalError.h"
 
 const char* const kSmt2SolverName = "hylra-smt2";

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/smtEngine.h"
-#include "smt2/sexpr.h"
+#include "smt2reader/sexpr.h"
 #include "smt2/symbols.h"
 #include "smt2/termCompiler.h"
 

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "smt2/smt2Error.h"
+#include "smt2reader/smt2Error.h"
 #include "smt2/termCompiler.h"
 
 namespace {

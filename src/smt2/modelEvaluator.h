@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/smtEngine.h"
-#include "smt2/sexpr.h"
+#include "smt2reader/sexpr.h"
 #include "smt2/symbols.h"
 #include "support/stackDepth.h"
 

@@ -12,7 +12,7 @@
 
 #include "sat/SolverTypes.h"
 #include "smt2/linearTerm.h"
-#include "smt2/sexpr.h"
+#include "smt2reader/sexpr.h"
 
 enum class Sort : unsigned char { Bool, Real };
 

@@ -7,7 +7,7 @@
 
 #include <unordered_map>
 
-#include "smt2/smt2Error.h"
+#include "smt2reader/smt2Error.h"
 
 namespace {
 
