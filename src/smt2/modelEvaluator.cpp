@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "smt2reader/smt2Error.h"
 #include "smt2/termCompiler.h"
+#include "smt2reader/smt2Error.h"
 
 namespace {
 
@@ -53,13 +53,6 @@ void printValue(std::ostream& out, const ModelValue& v) {
 ModelEvaluator::ModelEvaluator(const SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store)
     : engine(engine), symbols(symbols), store(store), depth(0.9) {}
 
-ModelValue ModelEvaluator::valueOf(const TermValue& v) const {
-  if (v.sort == Sort::Bool) return boolean(engine.boolValue(v.lit));
-  FastRational sum = v.real.constant;
-  for (const auto& m : v.real.monomials) sum += m.second * engine.realValue(m.first);
-  return real(std::move(sum));
-}
-
 ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
   if (depth.exhausted()) fail(pool, r, "term nested too deeply");
   const SNode& n = pool.node(r);
@@ -87,24 +80,29 @@ ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
     case Symbol::Declared:
       return s->sort == Sort::Bool ? boolean(engine.boolValue(s->lit)) : real(engine.realValue(s->numVar));
     case Symbol::Named:
-      return valueOf(s->value);
+      return evaluateBody(*s);
     case Symbol::Defined:
       break;
   }
   if (!s->params.empty()) fail(pool, r, "function " + name + " expects arguments");
-  auto known = definitions.find(name);
-  if (known != definitions.end()) return known->second;
+  return evaluateBody(*s);
+}
+
+ModelValue ModelEvaluator::evaluateBody(const Symbol& s) {
+  auto found = known.find(s.name);
+  if (found != known.end()) return found->second;
+  // The body sees the global symbols only.
   std::unordered_map<std::string, std::vector<ModelValue>> outer;
   outer.swap(bindings);
   ModelValue v;
   try {
-    v = evaluate(store, s->body);
+    v = evaluate(store, s.body);
   } catch (...) {
     bindings.swap(outer);
     throw;
   }
   bindings.swap(outer);
-  definitions.emplace(name, v);
+  known.emplace(s.name, v);
   return v;
 }
 

@@ -3,7 +3,8 @@
 // (connectives, let, definitions, ite, arithmetic) is computed here over the
 // rationals, independently of how the term was compiled. The interpreter
 // checks every assertion this way before it answers sat, and answers
-// get-value with it. Named terms read the value of their compiled term.
+// get-value and get-assignment with it. A name given with :named stands for
+// its term as written, which is evaluated like a definition's body.
 #pragma once
 
 #include <iosfwd>
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "engine/smtEngine.h"
-#include "smt2reader/sexpr.h"
 #include "smt2/symbols.h"
+#include "smt2reader/sexpr.h"
 #include "support/stackDepth.h"
 
 struct ModelValue {
@@ -29,8 +30,9 @@ public:
   // Throws Smt2Error for an ill-sorted term, an unknown name or a division
   // by zero.
   ModelValue evaluate(const SExprPool& pool, SRef r);
-  // The value of a compiled term in the model.
-  ModelValue valueOf(const TermValue& v) const;
+  // The value of a parameterless definition or a named term: its body (in the
+  // store), evaluated once.
+  ModelValue evaluateBody(const Symbol& s);
 
 private:
   ModelValue evaluateList(const SExprPool& pool, SRef r);
@@ -40,7 +42,7 @@ private:
   const SExprPool& store;
   StackDepth depth;
   std::unordered_map<std::string, std::vector<ModelValue>> bindings;
-  std::unordered_map<std::string, ModelValue> definitions;  // parameterless definitions met so far
+  std::unordered_map<std::string, ModelValue> known;  // parameterless definitions and named terms met so far
 };
 
 // A value as SMT-LIB 2 writes it: true, 2.0, (- 2.0), (/ 1.0 3.0), (- (/ 1.0 3.0)).

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,14 @@
 enum class Sort : unsigned char { Bool, Real };
 
 inline const char* sortName(Sort s) { return s == Sort::Bool ? "Bool" : "Real"; }
+
+// Names the front end gives a meaning to; scripts cannot declare or name them.
+inline bool isPredefinedName(const std::string& name) {
+  static const std::unordered_set<std::string> predefined = {
+      "true", "false", "not", "and", "or",  "xor", "=>",     "=",      "distinct", "ite", "+", "-",  "*",    "/",
+      "<=",   "<",     ">=",  ">",   "let", "!",   "forall", "exists", "match",    "par", "_", "as", "Bool", "Real"};
+  return predefined.count(name) != 0;
+}
 
 // A compiled term: a literal for Bool, a linear term for Real.
 struct TermValue {
@@ -51,7 +60,9 @@ struct Symbol {
   Lit lit;
   unsigned numVar = 0;
   TermValue value;
-  // Defined: parameters and body (in the interpreter's store of kept terms).
+  // Defined: parameters and body. Named: body, the term as written, closed
+  // (no let-bound name or parameter free in it). Both in the store of kept
+  // terms (AssertionStack).
   std::vector<std::pair<std::string, Sort>> params;
   SRef body = 0;
 };
@@ -84,14 +95,6 @@ public:
       }
       s.alive = false;
       byName.erase(s.name);
-    }
-  }
-  // Removes the symbols added after the first `size` ones (a command that
-  // failed takes back what it defined).
-  void dropFrom(std::size_t size) {
-    while (symbols.size() > size) {
-      if (symbols.back().alive) byName.erase(symbols.back().name);
-      symbols.pop_back();
     }
   }
   void clear() {

@@ -79,15 +79,75 @@ std::string InternalNames::fresh(const std::string& wanted) {
   return wanted + "|" + std::to_string(count);
 }
 
-TermCompiler::TermCompiler(SmtEngine& engine, const SymbolTable& symbols, const SExprPool& store, InternalNames& names,
-                           NameHook onName)
-    : engine(engine),
-      fc(engine.compiler()),
-      symbols(symbols),
-      store(store),
-      names(names),
-      onName(std::move(onName)),
-      depth(0.9) {}
+TermCompiler::TermCompiler(SmtEngine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names)
+    : engine(engine), fc(engine.compiler()), symbols(symbols), store(store), names(names), depth(0.9) {}
+
+TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
+  rootPool = &pool;
+  root = r;
+  return compileTerm(pool, r);
+}
+
+const Symbol* TermCompiler::lookup(const std::string& name) const {
+  if (const Symbol* s = symbols.find(name)) return s;
+  auto named = pendingByName.find(name);
+  return named == pendingByName.end() ? nullptr : &pending[named->second].symbol;
+}
+
+SRef TermCompiler::keep(const SExprPool& pool, SRef r) { return &pool == &store ? r : store.copy(pool, r); }
+
+SRef TermCompiler::bindingList(int scope, std::unordered_map<int, SRef>& bindingLists) {
+  auto known = bindingLists.find(scope);
+  if (known != bindingLists.end()) return known->second;
+  const Scope& sc = scopes[scope];
+  SRef list;
+  if (!sc.call) {
+    list = keep(*sc.pool, sc.pool->child(sc.node, 1));
+  } else {
+    // ((parameter argument) ...), each argument closed where it was written.
+    const SNode at = sc.pool->node(sc.node);  // a copy: the store grows below
+    std::vector<SRef> pairs;
+    for (std::size_t i = 0; i < sc.function->params.size(); ++i) {
+      SRef pair[2];
+      pair[1] = closedTerm(*sc.pool, sc.pool->child(sc.node, i + 1), sc.outer, bindingLists);
+      pair[0] = store.atom(SKind::Symbol, false, sc.function->params[i].first, at.line, at.column);
+      pairs.push_back(store.list(pair, 2, at.line, at.column));
+    }
+    list = store.list(pairs.data(), pairs.size(), at.line, at.column);
+  }
+  bindingLists.emplace(scope, list);
+  return list;
+}
+
+SRef TermCompiler::closedTerm(const SExprPool& pool, SRef r, int scope, std::unordered_map<int, SRef>& bindingLists) {
+  SRef term = keep(pool, r);
+  while (scope >= 0) {
+    const Scope& sc = scopes[scope];
+    const SNode at = sc.pool->node(sc.node);  // a copy: the store grows below
+    SRef let[3];
+    let[1] = bindingList(scope, bindingLists);
+    let[2] = term;
+    let[0] = store.atom(SKind::Symbol, false, "let", at.line, at.column);
+    term = store.list(let, 3, at.line, at.column);
+    // A function body sees its parameters and nothing of the caller.
+    scope = sc.call ? -1 : sc.outer;
+  }
+  return term;
+}
+
+std::vector<TermCompiler::NamedTerm> TermCompiler::takeNamed() {
+  std::vector<NamedTerm> named;
+  named.reserve(pending.size());
+  std::unordered_map<int, SRef> bindingLists;
+  for (PendingName& p : pending) {
+    p.symbol.body = closedTerm(*p.pool, p.term, p.scope, bindingLists);
+    named.push_back(NamedTerm{std::move(p.symbol), p.atRoot});
+  }
+  pending.clear();
+  pendingByName.clear();
+  if (currentScope < 0) scopes.clear();
+  return named;
+}
 
 Lit TermCompiler::compileFormula(const SExprPool& pool, SRef r) {
   TermValue v = compile(pool, r);
@@ -169,7 +229,7 @@ LinearTerm TermCompiler::realIte(Lit c, const LinearTerm& a, const LinearTerm& b
   return var;
 }
 
-TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
+TermValue TermCompiler::compileTerm(const SExprPool& pool, SRef r) {
   if (depth.exhausted()) fail(pool, r, "term nested too deeply");
   const SNode& n = pool.node(r);
   switch (n.kind) {
@@ -186,7 +246,7 @@ TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
   const std::string name(pool.text(r));
   auto bound = bindings.find(name);
   if (bound != bindings.end() && !bound->second.empty()) return bound->second.back();
-  const Symbol* s = symbols.find(name);
+  const Symbol* s = lookup(name);
   if (!s) {
     if (name == "true") return TermValue::boolean(fc.trueVar());
     if (name == "false") return TermValue::boolean(~fc.trueVar());
@@ -208,7 +268,7 @@ TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
 std::vector<TermValue> TermCompiler::arguments(const SExprPool& pool, SRef r) {
   std::vector<TermValue> args;
   args.reserve(pool.size(r) - 1);
-  for (std::size_t i = 1; i < pool.size(r); ++i) args.push_back(compile(pool, pool.child(r, i)));
+  for (std::size_t i = 1; i < pool.size(r); ++i) args.push_back(compileTerm(pool, pool.child(r, i)));
   return args;
 }
 
@@ -226,23 +286,28 @@ TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
     const std::string name(pool.text(pool.child(b, 0)));
     for (const auto& earlier : values)
       if (earlier.first == name) fail(pool, b, "let binds " + name + " twice");
-    values.emplace_back(name, compile(pool, pool.child(b, 1)));
+    values.emplace_back(name, compileTerm(pool, pool.child(b, 1)));
   }
   for (auto& v : values) bindings[v.first].push_back(std::move(v.second));
+  const int outer = currentScope;
+  scopes.push_back(Scope{outer, false, &pool, r, nullptr});
+  currentScope = int(scopes.size()) - 1;
   TermValue result;
   try {
-    result = compile(pool, pool.child(r, 2));
+    result = compileTerm(pool, pool.child(r, 2));
   } catch (...) {
+    currentScope = outer;
     for (const auto& v : values) bindings[v.first].pop_back();
     throw;
   }
+  currentScope = outer;
   for (const auto& v : values) bindings[v.first].pop_back();
   return result;
 }
 
 TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r) {
   if (pool.size(r) < 2) fail(pool, r, "! expects a term and attributes");
-  TermValue v = compile(pool, pool.child(r, 1));
+  TermValue v = compileTerm(pool, pool.child(r, 1));
   for (std::size_t i = 2; i < pool.size(r); ++i) {
     const SRef key = pool.child(r, i);
     if (pool.kind(key) != SKind::Keyword) fail(pool, key, "expected an attribute keyword");
@@ -253,7 +318,16 @@ TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r) {
     }
     if (i + 1 >= pool.size(r) || !pool.isSymbol(pool.child(r, i + 1))) fail(pool, key, ":named expects a symbol");
     const SRef nameRef = pool.child(r, ++i);
-    onName(std::string(pool.text(nameRef)), v, pool, nameRef);
+    const std::string name(pool.text(nameRef));
+    if (isPredefinedName(name)) fail(pool, nameRef, "cannot declare the predefined symbol " + name);
+    if (lookup(name)) fail(pool, nameRef, "symbol " + name + " is already declared");
+    Symbol s;
+    s.kind = Symbol::Named;
+    s.sort = v.sort;
+    s.name = name;
+    s.value = v;
+    pendingByName.emplace(name, pending.size());
+    pending.push_back(PendingName{std::move(s), &pool, pool.child(r, 1), currentScope, &pool == rootPool && r == root});
   }
   return v;
 }
@@ -274,13 +348,18 @@ TermValue TermCompiler::apply(const Symbol& f, const SExprPool& pool, SRef r) {
   std::unordered_map<std::string, std::vector<TermValue>> outer;
   outer.swap(bindings);
   for (std::size_t i = 0; i < given; ++i) bindings[f.params[i].first].push_back(std::move(args[i]));
+  const int caller = currentScope;
+  scopes.push_back(Scope{caller, true, &pool, r, &f});
+  currentScope = int(scopes.size()) - 1;
   TermValue result;
   try {
-    result = compile(store, f.body);
+    result = compileTerm(store, f.body);
   } catch (...) {
+    currentScope = caller;
     bindings.swap(outer);
     throw;
   }
+  currentScope = caller;
   bindings.swap(outer);
   if (result.sort != f.sort) fail(pool, r, "the body of " + f.name + " is not of sort " + sortName(f.sort));
   return result;
@@ -298,7 +377,7 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
   auto opIt = operators().find(headName);
   if (opIt == operators().end()) {
     const std::string name(headName);
-    const Symbol* s = symbols.find(name);
+    const Symbol* s = lookup(name);
     if (s && s->kind == Symbol::Defined && !s->params.empty()) return apply(*s, pool, r);
     if (s || bindings.count(name)) fail(pool, r, name + " is not a function: " + shown(pool, r));
     if (name == "to_real" || name == "to_int" || name == "is_int" || name == "abs" || name == "div" || name == "mod")

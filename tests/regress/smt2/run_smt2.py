@@ -21,6 +21,7 @@ collection, and checks answers and models.
 import csv
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -30,6 +31,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import smt2check  # noqa: E402
 
 ANSWERS = ("sat", "unsat", "unknown")
+CASE_CPU_SECONDS = 30
+
+
+def limit_case_cpu():
+    """A conformance case gets CASE_CPU_SECONDS of processor time (the wall-clock
+    timeout only catches a run that waits)."""
+    resource.setrlimit(resource.RLIMIT_CPU, (CASE_CPU_SECONDS, CASE_CPU_SECONDS))
 
 
 def case_settings(text):
@@ -61,7 +69,7 @@ def run_cases(exe, cases):
             expected = f.read()
         cmd = [exe] + args + ([] if use_stdin else [os.path.basename(case)])
         r = subprocess.run(cmd, input=text if use_stdin else None, capture_output=True, text=True, timeout=60,
-                           cwd=os.path.dirname(case))
+                           cwd=os.path.dirname(case), preexec_fn=limit_case_cpu)
         problems = []
         if r.stdout != expected:
             problems.append(f"standard output differs:\n--- expected\n{expected}--- got\n{r.stdout}")
