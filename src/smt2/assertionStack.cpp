@@ -12,7 +12,8 @@ std::vector<Lit> AssertionStack::selectors() const {
 }
 
 void AssertionStack::push(FormulaCompiler& fc) {
-  levels.push_back(Level{fc.newAuxiliary(), asserted.size(), trackedAssertions.size(), kept.mark()});
+  levels.push_back(
+      Level{fc.newAuxiliary(), asserted.size(), trackedAssertions.size(), table.environmentCount(), kept.mark()});
 }
 
 void AssertionStack::pop(std::size_t n, FormulaCompiler& fc, bool globalDeclarations) {
@@ -32,7 +33,10 @@ void AssertionStack::pop(std::size_t n, FormulaCompiler& fc, bool globalDeclarat
   asserted.resize(first.assertions);
   levels.resize(target);
   table.popAbove(unsigned(target), [globalDeclarations](const Symbol&) { return globalDeclarations; });
-  if (!globalDeclarations) kept.truncate(first.store);
+  if (!globalDeclarations) {
+    table.dropEnvironmentsFrom(first.environments);
+    kept.truncate(first.store);
+  }
 }
 
 void AssertionStack::assertFormula(FormulaCompiler& fc, Lit p, SRef term, const std::string& trackedName) {
@@ -74,6 +78,14 @@ void AssertionStack::declare(Symbol s) {
   table.add(std::move(s));
 }
 
-void AssertionStack::defineNamed(std::vector<Symbol> named) {
-  for (Symbol& s : named) declare(std::move(s));
+void AssertionStack::defineNamed(std::vector<Symbol> named, std::vector<TermEnvironment> environments) {
+  const int base = int(table.environmentCount());
+  for (TermEnvironment& e : environments) {
+    if (e.outer >= 0) e.outer += base;
+    table.addEnvironment(std::move(e));
+  }
+  for (Symbol& s : named) {
+    if (s.environment >= 0) s.environment += base;
+    declare(std::move(s));
+  }
 }

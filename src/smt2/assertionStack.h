@@ -54,16 +54,17 @@ public:
   void assertFormula(FormulaCompiler& fc, Lit p, SRef term, const std::string& trackedName);
   // Drops every level and assertion. With global declarations the declared
   // and defined symbols stay, at level 0 (the caller binds the declared ones
-  // to the new engine), and so does the store; named terms go. Otherwise the
-  // symbols and the store are emptied.
+  // to the new engine), and so does the store; named terms go, with their
+  // environments. Otherwise the symbols and the store are emptied.
   void reset(bool globalDeclarations);
 
   // Adds a symbol, declared or defined now, at the current level. Its name
   // must be free.
   void declare(Symbol s);
   // Adds the terms named with (! t :named n) that one compilation met (kinds
-  // Named, their terms in the store), at the current level.
-  void defineNamed(std::vector<Symbol> named);
+  // Named, their terms in the store), at the current level, with the
+  // environments they refer to (numbered from 0 in `environments`).
+  void defineNamed(std::vector<Symbol> named, std::vector<TermEnvironment> environments);
 
   SymbolTable& symbols() { return table; }
   const SymbolTable& symbols() const { return table; }
@@ -76,6 +77,7 @@ private:
     Lit selector;
     std::size_t assertions;  // sizes of the lists when the level was opened
     std::size_t tracked;
+    std::size_t environments;
     SExprPool::Mark store;
   };
 

@@ -222,21 +222,16 @@ void Smt2Interpreter::cmdDeclareFun(const SExprPool& pool, SRef c, bool isConst)
   success();
 }
 
-namespace {
-
-// The named terms of a compilation, as symbols to define.
-std::vector<Symbol> symbolsOf(std::vector<TermCompiler::NamedTerm> named) {
-  std::vector<Symbol> result;
-  result.reserve(named.size());
-  for (TermCompiler::NamedTerm& n : named) result.push_back(std::move(n.symbol));
-  return result;
-}
-
-}  // namespace
-
 // Terms are kept in the store first and compiled from there, so that a named
-// term's closed form shares its nodes with the assertion or definition it
-// occurs in; a command that fails takes its copies back.
+// term and its environment share their nodes with the assertion or
+// definition they occur in; a command that fails takes its copies back.
+
+void Smt2Interpreter::defineNamed(TermCompiler::NamedTerms named) {
+  std::vector<Symbol> symbols;
+  symbols.reserve(named.terms.size());
+  for (TermCompiler::NamedTerm& n : named.terms) symbols.push_back(std::move(n.symbol));
+  stack.defineNamed(std::move(symbols), std::move(named.environments));
+}
 
 void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
   if (pool.size(c) != 5 || !pool.isList(pool.child(c, 2)))
@@ -260,7 +255,7 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
   SExprPool& store = stack.store();
   const SExprPool::Mark mark = store.mark();
   s.body = store.copy(pool, pool.child(c, 4));
-  std::vector<TermCompiler::NamedTerm> named;
+  TermCompiler::NamedTerms named;
   if (s.params.empty()) {
     try {
       TermCompiler tc = termCompiler();
@@ -273,7 +268,7 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
       throw;
     }
   }
-  stack.defineNamed(symbolsOf(std::move(named)));
+  defineNamed(std::move(named));
   stack.declare(std::move(s));
   success();
 }
@@ -286,7 +281,7 @@ void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
   const SExprPool::Mark mark = store.mark();
   const SRef term = store.copy(pool, pool.child(c, 1));
   Lit p;
-  std::vector<TermCompiler::NamedTerm> named;
+  TermCompiler::NamedTerms named;
   try {
     TermCompiler tc = termCompiler();
     p = tc.compileFormula(store, term);
@@ -299,9 +294,9 @@ void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
   // its last name.
   std::string trackedName;
   if (options.produceUnsatCores())
-    for (const TermCompiler::NamedTerm& n : named)
+    for (const TermCompiler::NamedTerm& n : named.terms)
       if (n.atRoot) trackedName = n.symbol.name;
-  stack.defineNamed(symbolsOf(std::move(named)));
+  defineNamed(std::move(named));
   modelCurrent = false;
   stack.assertFormula(engine->compiler(), p, term, trackedName);
   success();
@@ -349,7 +344,7 @@ void Smt2Interpreter::resetAssertions() {
     if (symbols.all()[i].kind != Symbol::Defined || !symbols.all()[i].params.empty()) continue;
     TermCompiler tc = termCompiler();
     symbols.all()[i].value = tc.compile(stack.store(), symbols.all()[i].body);
-    stack.defineNamed(symbolsOf(tc.takeNamed()));
+    defineNamed(tc.takeNamed());
   }
 }
 
@@ -383,7 +378,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
     if (!pool.isList(list)) fail(pool, list, "check-sat-assuming expects a list of assumptions");
     SExprPool& store = stack.store();
     const SExprPool::Mark mark = store.mark();
-    std::vector<TermCompiler::NamedTerm> named;
+    TermCompiler::NamedTerms named;
     try {
       TermCompiler tc = termCompiler();
       for (std::size_t i = 0; i < pool.size(list); ++i) {
@@ -398,7 +393,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
       store.truncate(mark);
       throw;
     }
-    stack.defineNamed(symbolsOf(std::move(named)));
+    defineNamed(std::move(named));
   }
 
   const auto start = std::chrono::steady_clock::now();

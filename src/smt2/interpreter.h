@@ -66,6 +66,8 @@ private:
   // symbol.
   void bind(Symbol& s);
   void declare(const SExprPool& pool, SRef nameRef, Sort sort);
+  // Defines what one compilation named.
+  void defineNamed(TermCompiler::NamedTerms named);
   Sort parseSort(const SExprPool& pool, SRef r) const;
   void checkName(const SExprPool& pool, SRef nameRef) const;
   void requireModel(const SExprPool& pool, SRef at) const;

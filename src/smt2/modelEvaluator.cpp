@@ -91,19 +91,57 @@ ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
 ModelValue ModelEvaluator::evaluateBody(const Symbol& s) {
   auto found = known.find(s.name);
   if (found != known.end()) return found->second;
-  // The body sees the global symbols only.
+  const ModelValue v = evaluateIn(s.kind == Symbol::Named ? s.environment : -1, store, s.body);
+  known.emplace(s.name, v);
+  return v;
+}
+
+ModelValue ModelEvaluator::evaluateIn(int environment, const SExprPool& pool, SRef r) {
   std::unordered_map<std::string, std::vector<ModelValue>> outer;
   outer.swap(bindings);
   ModelValue v;
   try {
-    v = evaluate(store, s.body);
+    if (environment == lastEnvironment) {
+      bindings.swap(lastBindings);
+    } else {
+      // The environments that r sees, innermost first: the lets up to the
+      // innermost application, whose parameters are seen and not its caller.
+      std::vector<int> chain;
+      for (int e = environment; e >= 0; e = symbols.environment(e).call ? -1 : symbols.environment(e).outer)
+        chain.push_back(e);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const auto& b : environmentValues(*it)) bindings[b.first].push_back(b.second);
+    }
+    lastEnvironment = -2;  // taken (an evaluation inside may set it again)
+    v = evaluate(pool, r);
   } catch (...) {
     bindings.swap(outer);
     throw;
   }
+  // What evaluate() bound it has unbound: the bindings are the environment's
+  // again, kept for the next term in the same environment.
+  lastBindings.swap(bindings);
+  lastEnvironment = environment;
   bindings.swap(outer);
-  known.emplace(s.name, v);
   return v;
+}
+
+const std::vector<std::pair<std::string, ModelValue>>& ModelEvaluator::environmentValues(int environment) {
+  auto found = environments.find(environment);
+  if (found != environments.end()) return found->second;
+  const TermEnvironment& e = symbols.environment(environment);
+  std::vector<std::pair<std::string, ModelValue>> values;
+  if (e.call) {
+    for (std::size_t i = 0; i < e.params.size(); ++i)
+      values.emplace_back(e.params[i], evaluateIn(e.outer, store, e.arguments[i]));
+  } else {
+    // In parallel, like let itself: every value before any name is bound.
+    for (std::size_t i = 0; i < store.size(e.bindings); ++i) {
+      const SRef b = store.child(e.bindings, i);
+      values.emplace_back(std::string(store.text(store.child(b, 0))), evaluate(store, store.child(b, 1)));
+    }
+  }
+  return environments.emplace(environment, std::move(values)).first->second;
 }
 
 ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {

@@ -1,8 +1,10 @@
 // What a name stands for in an SMT-LIB 2 script: a declared constant (a
 // propositional literal or a numeric variable of the engine), a definition
 // (define-fun, kept as its body and, without parameters, also compiled), or a
-// term named with (! t :named n). The table resolves the names visible at the
-// current push level.
+// term named with (! t :named n), which stands for its term in the
+// environment of lets and function parameters it was written in. The table
+// resolves the names visible at the current push level and keeps those
+// environments.
 #pragma once
 
 #include <string>
@@ -47,6 +49,17 @@ struct TermValue {
   }
 };
 
+// The names a let or a function application binds around a named term:
+// `outer` is the environment the let is in, or the caller's for an application
+// (whose body does not see it, but its arguments do). Terms are in the store.
+struct TermEnvironment {
+  int outer = -1;  // index in the table, or -1 for none
+  bool call = false;
+  SRef bindings = 0;                // let: its binding list ((name term) ...)
+  std::vector<std::string> params;  // application: the function's parameters
+  std::vector<SRef> arguments;      // and the arguments given to them, in `outer`
+};
+
 struct Symbol {
   enum Kind { Declared, Defined, Named };
 
@@ -60,11 +73,13 @@ struct Symbol {
   Lit lit;
   unsigned numVar = 0;
   TermValue value;
-  // Defined: parameters and body. Named: body, the term as written, closed
-  // (no let-bound name or parameter free in it). Both in the store of kept
-  // terms (AssertionStack).
+  // Defined: parameters and body. Named: body, the term as written, in the
+  // environment (an index in the table, -1 for none) that binds the let-bound
+  // names and parameters free in it. Bodies are in the store of kept terms
+  // (AssertionStack).
   std::vector<std::pair<std::string, Sort>> params;
   SRef body = 0;
+  int environment = -1;
 };
 
 class SymbolTable {
@@ -100,7 +115,18 @@ public:
   void clear() {
     symbols.clear();
     byName.clear();
+    environments.clear();
   }
+  // Environments of named terms; added ones refer to earlier ones only.
+  int addEnvironment(TermEnvironment e) {
+    environments.push_back(std::move(e));
+    return int(environments.size()) - 1;
+  }
+  const TermEnvironment& environment(int i) const { return environments[i]; }
+  std::size_t environmentCount() const { return environments.size(); }
+  // Drops the environments added after the first `count` (with the named
+  // terms of popped levels).
+  void dropEnvironmentsFrom(std::size_t count) { environments.resize(count); }
   // All symbols ever added, in order (popped ones have alive false).
   const std::vector<Symbol>& all() const { return symbols; }
   std::vector<Symbol>& all() { return symbols; }
@@ -108,4 +134,5 @@ public:
 private:
   std::vector<Symbol> symbols;
   std::unordered_map<std::string, unsigned> byName;
+  std::vector<TermEnvironment> environments;
 };

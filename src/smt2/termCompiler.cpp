@@ -96,52 +96,39 @@ const Symbol* TermCompiler::lookup(const std::string& name) const {
 
 SRef TermCompiler::keep(const SExprPool& pool, SRef r) { return &pool == &store ? r : store.copy(pool, r); }
 
-SRef TermCompiler::bindingList(int scope, std::unordered_map<int, SRef>& bindingLists) {
-  auto known = bindingLists.find(scope);
-  if (known != bindingLists.end()) return known->second;
-  const Scope& sc = scopes[scope];
-  SRef list;
-  if (!sc.call) {
-    list = keep(*sc.pool, sc.pool->child(sc.node, 1));
-  } else {
-    // ((parameter argument) ...), each argument closed where it was written.
-    const SNode at = sc.pool->node(sc.node);  // a copy: the store grows below
-    std::vector<SRef> pairs;
-    for (std::size_t i = 0; i < sc.function->params.size(); ++i) {
-      SRef pair[2];
-      pair[1] = closedTerm(*sc.pool, sc.pool->child(sc.node, i + 1), sc.outer, bindingLists);
-      pair[0] = store.atom(SKind::Symbol, false, sc.function->params[i].first, at.line, at.column);
-      pairs.push_back(store.list(pair, 2, at.line, at.column));
+int TermCompiler::environmentOf(int scope, std::unordered_map<int, int>& made,
+                                std::vector<TermEnvironment>& environments) {
+  // The scopes still without an environment, innermost first; they are made
+  // outermost first, so that each refers to one made before.
+  std::vector<int> missing;
+  for (int s = scope; s >= 0 && !made.count(s); s = scopes[s].outer) missing.push_back(s);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    const Scope& sc = scopes[*it];
+    TermEnvironment e;
+    e.outer = sc.outer < 0 ? -1 : made.at(sc.outer);
+    e.call = sc.call;
+    if (!sc.call) {
+      e.bindings = keep(*sc.pool, sc.pool->child(sc.node, 1));
+    } else {
+      for (std::size_t i = 0; i < sc.function->params.size(); ++i) {
+        e.params.push_back(sc.function->params[i].first);
+        e.arguments.push_back(keep(*sc.pool, sc.pool->child(sc.node, i + 1)));
+      }
     }
-    list = store.list(pairs.data(), pairs.size(), at.line, at.column);
+    made.emplace(*it, int(environments.size()));
+    environments.push_back(std::move(e));
   }
-  bindingLists.emplace(scope, list);
-  return list;
+  return scope < 0 ? -1 : made.at(scope);
 }
 
-SRef TermCompiler::closedTerm(const SExprPool& pool, SRef r, int scope, std::unordered_map<int, SRef>& bindingLists) {
-  SRef term = keep(pool, r);
-  while (scope >= 0) {
-    const Scope& sc = scopes[scope];
-    const SNode at = sc.pool->node(sc.node);  // a copy: the store grows below
-    SRef let[3];
-    let[1] = bindingList(scope, bindingLists);
-    let[2] = term;
-    let[0] = store.atom(SKind::Symbol, false, "let", at.line, at.column);
-    term = store.list(let, 3, at.line, at.column);
-    // A function body sees its parameters and nothing of the caller.
-    scope = sc.call ? -1 : sc.outer;
-  }
-  return term;
-}
-
-std::vector<TermCompiler::NamedTerm> TermCompiler::takeNamed() {
-  std::vector<NamedTerm> named;
-  named.reserve(pending.size());
-  std::unordered_map<int, SRef> bindingLists;
+TermCompiler::NamedTerms TermCompiler::takeNamed() {
+  NamedTerms named;
+  named.terms.reserve(pending.size());
+  std::unordered_map<int, int> made;
   for (PendingName& p : pending) {
-    p.symbol.body = closedTerm(*p.pool, p.term, p.scope, bindingLists);
-    named.push_back(NamedTerm{std::move(p.symbol), p.atRoot});
+    p.symbol.body = keep(*p.pool, p.term);
+    p.symbol.environment = environmentOf(p.scope, made, named.environments);
+    named.terms.push_back(NamedTerm{std::move(p.symbol), p.atRoot});
   }
   pending.clear();
   pendingByName.clear();

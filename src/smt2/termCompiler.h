@@ -10,9 +10,9 @@
 // A term named with (! t :named n) is checked (the name must be free) and
 // recorded, not defined: later parts of the same compilation see the name,
 // and the caller defines the recorded names once the compilation has
-// succeeded (takeNamed). Each is recorded with its term as written, closed
-// over the let bindings and function parameters around it, so that models
-// can be checked on it without the compiled form.
+// succeeded (takeNamed). Each is recorded with its term as written and the
+// environment of lets and function parameters around it, so that models can
+// be checked on it without the compiled form.
 #pragma once
 
 #include <string>
@@ -39,16 +39,23 @@ class TermCompiler {
 public:
   // A term named in a compilation.
   struct NamedTerm {
-    // Kind Named: the name, the sort, the compiled value, and as body the
-    // term as written, closed, in the store.
+    // Kind Named: the name, the sort, the compiled value, the term as written
+    // (in the store) and its environment, an index in the environments
+    // taken with it.
     Symbol symbol;
     // The (! ...) was the whole term compiled (a named assertion, when the
     // term is asserted).
     bool atRoot;
   };
+  struct NamedTerms {
+    std::vector<NamedTerm> terms;
+    // The environments they refer to, each referring to earlier ones only.
+    std::vector<TermEnvironment> environments;
+  };
 
-  // Terms kept by the session (definition bodies) are in `store`; the closed
-  // forms of named terms are added to it.
+  // Terms kept by the session (definition bodies) are in `store`; named terms
+  // and the terms of their environments are copied there unless they are
+  // there already.
   TermCompiler(SmtEngine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names);
 
   // The term `r` of `pool`; throws Smt2Error when it is ill-sorted or refused.
@@ -58,7 +65,7 @@ public:
 
   // The terms named since the last call, in the order met, for the caller to
   // define. The pools of the terms compiled since must still hold them.
-  std::vector<NamedTerm> takeNamed();
+  NamedTerms takeNamed();
 
   // Atoms of difference d with 0: d <= 0 or d >= 0 (constants fold).
   Lit atom(const LinearTerm& d, comparator op);
@@ -91,12 +98,9 @@ private:
 
   // The term `r` of `pool` in the store (copied unless it is there already).
   SRef keep(const SExprPool& pool, SRef r);
-  // Term r of pool, met inside `scope`, as a closed term in the store: wrapped
-  // in the lets around it up to the innermost call, whose parameters are then
-  // bound by one more let to the arguments, closed in turn in the caller's
-  // scope. bindingLists keeps the binding list of each scope once made.
-  SRef closedTerm(const SExprPool& pool, SRef r, int scope, std::unordered_map<int, SRef>& bindingLists);
-  SRef bindingList(int scope, std::unordered_map<int, SRef>& bindingLists);
+  // The environment of `scope` and of the scopes around it, added to
+  // `environments` unless `made` (scope -> environment) has it.
+  int environmentOf(int scope, std::unordered_map<int, int>& made, std::vector<TermEnvironment>& environments);
 
   Lit gateAnd(std::vector<Lit>& operands);
   Lit gateIff(Lit a, Lit b);

@@ -1,6 +1,7 @@
 // Tests of the assertion stack against a real engine: what a level guards and
-// what a pop takes away for good, tracked assertions, the symbols and kept
-// terms of popped levels (with and without global declarations), and reset.
+// what a pop takes away for good, tracked assertions, the symbols, named-term
+// environments and kept terms of popped levels (with and without global
+// declarations), and reset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,20 @@ protected:
   }
 
   bool visible(const std::string& name) const { return stack.symbols().find(name) != nullptr; }
+
+  // Names `name` in an environment of two lets, the inner one numbered 1 and
+  // the outer 0 in what the compilation hands over.
+  void defineNamed(const std::string& name) {
+    std::vector<TermEnvironment> environments(2);
+    environments[0].bindings = keep("((a 1))");
+    environments[1].bindings = keep("((b a))");
+    environments[1].outer = 0;
+    std::vector<Symbol> named(1);
+    named[0].kind = Symbol::Named;
+    named[0].name = name;
+    named[0].environment = 1;
+    stack.defineNamed(std::move(named), std::move(environments));
+  }
 };
 
 TEST_F(AssertionStackTest, LevelsGuardTheirAssertionsAndPopDropsThemForGood) {
@@ -97,17 +112,19 @@ TEST_F(AssertionStackTest, PopTakesTheLevelsSymbolsAndKeptTermsUnlessDeclaration
     stack.push(fc);
     const std::size_t before = stack.store().mark().nodes;
     declare("y");
-    keep("(> y 0)");
-    std::vector<Symbol> named(1);
-    named[0].kind = Symbol::Named;
-    named[0].name = "n";
-    stack.defineNamed(std::move(named));
+    defineNamed("n");
     ASSERT_EQ(stack.symbols().find("n")->level, 1u);
     stack.push(fc);
     declare("z");
+    defineNamed("m");
+    // The second batch's environments follow the first's.
+    const Symbol& m = *stack.symbols().find("m");
+    ASSERT_EQ(m.environment, 3);
+    EXPECT_EQ(stack.symbols().environment(3).outer, 2);
+    EXPECT_EQ(stack.symbols().environment(1).outer, 0);
     stack.pop(2, fc, global);
     EXPECT_TRUE(visible("x"));
-    for (const char* name : {"y", "n", "z"}) {
+    for (const char* name : {"y", "n", "z", "m"}) {
       EXPECT_EQ(visible(name), global) << name << (global ? " global" : "");
       if (global) {
         EXPECT_EQ(stack.symbols().find(name)->level, 0u) << name;
@@ -115,8 +132,10 @@ TEST_F(AssertionStackTest, PopTakesTheLevelsSymbolsAndKeptTermsUnlessDeclaration
     }
     if (global) {
       EXPECT_GT(stack.store().mark().nodes, before);
+      EXPECT_EQ(stack.symbols().environmentCount(), 4u);
     } else {
       EXPECT_EQ(stack.store().mark().nodes, before);
+      EXPECT_EQ(stack.symbols().environmentCount(), 0u);
     }
   }
 }
@@ -129,10 +148,7 @@ TEST_F(AssertionStackTest, ResetKeepsGlobalDeclarationsAndDefinitionsOnly) {
     declare("f", Symbol::Defined);
     stack.push(fc);
     declare("y");
-    std::vector<Symbol> named(1);
-    named[0].kind = Symbol::Named;
-    named[0].name = "n";
-    stack.defineNamed(std::move(named));
+    defineNamed("n");
     stack.assertFormula(fc, prop("p"), keep("p"), "tracked");
     stack.assertFormula(fc, prop("q"), keep("q"), "");
     stack.reset(global);
@@ -146,6 +162,7 @@ TEST_F(AssertionStackTest, ResetKeepsGlobalDeclarationsAndDefinitionsOnly) {
       }
     }
     EXPECT_FALSE(visible("n"));
+    EXPECT_EQ(stack.symbols().environmentCount(), 0u);
     EXPECT_EQ(stack.store().mark().nodes == 0, !global);
   }
 }

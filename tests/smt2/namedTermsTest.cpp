@@ -1,8 +1,7 @@
-// Tests of terms named with (! t :named n): the closed term the compiler
-// records for each (wrapped in the lets and parameter bindings around it, so
-// that it means the same anywhere), which one is the named assertion, and the
-// model evaluator reading a name through that term rather than through the
-// literal it was compiled into.
+// Tests of terms named with (! t :named n): the term and environment the
+// compiler records for each, which the model evaluator reads a name through
+// (rather than through the literal it was compiled into); which one is the
+// named assertion; names seen later in the same compilation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,43 +53,77 @@ protected:
   }
 
   // Compiles `text` as a formula and returns what it named.
-  std::vector<TermCompiler::NamedTerm> named(const std::string& text, Lit* compiled = nullptr) {
+  TermCompiler::NamedTerms named(const std::string& text, Lit* compiled = nullptr) {
     TermCompiler tc(engine, symbols, store, names);
     const Lit p = tc.compileFormula(store, read(text));
     if (compiled) *compiled = p;
     return tc.takeNamed();
   }
+
+  // Adds what a compilation named to the table, as the assertion stack does.
+  void define(TermCompiler::NamedTerms n) {
+    const int base = int(symbols.environmentCount());
+    for (TermEnvironment& e : n.environments) {
+      if (e.outer >= 0) e.outer += base;
+      symbols.addEnvironment(std::move(e));
+    }
+    for (TermCompiler::NamedTerm& t : n.terms) {
+      if (t.symbol.environment >= 0) t.symbol.environment += base;
+      symbols.add(std::move(t.symbol));
+    }
+  }
+
+  // Makes the engine's model x = 1, y = 2.
+  void fixModel() {
+    Lit p;
+    named("(and (= x 1) (= y 2))", &p);
+    vec<Lit> unit;
+    unit.push(p);
+    engine.compiler().addClause(unit);
+    ASSERT_EQ(engine.check({}), Answer::Sat);
+  }
 };
 
-TEST_F(NamedTerms, RecordedTermsAreClosedOverTheirScopes) {
-  defineFunction("f", "u", "(! (< u y) :named c)");
-  defineFunction("g", "u", "(let ((w (* 2 u))) (! (< w y) :named c))");
+TEST_F(NamedTerms, TermsAreEvaluatedInTheirEnvironment) {
+  // Each case names v; a term evaluated without its lets or parameters, or
+  // with the wrong ones, has another value or none.
+  defineFunction("f", "u", "(> (! (+ u y) :named v) 0)");
+  defineFunction("g", "u", "(let ((w (* 2 u))) (> (! (- w y) :named v) 0))");
+  defineFunction("h", "u", "(f (* 3 u))");
   struct Case {
     const char* what;
     const char* term;
-    const char* closed;
+    int value;  // of v where x = 1 and y = 2
   };
   const std::vector<Case> cases = {
-      {"no scope", "(! (> x 0) :named a)", "(> x 0)"},
-      {"inside a let", "(let ((k 2)) (! (> x k) :named a))", "(let ((k 2)) (> x k))"},
-      {"inside nested lets", "(let ((k 2)) (let ((j (+ k 1))) (and (! (> x j) :named a) true)))",
-       "(let ((k 2)) (let ((j (+ k 1))) (> x j)))"},
-      {"in a let's binding, outside its body", "(let ((b (! (> x 1) :named a))) (and b b))", "(> x 1)"},
-      {"in a function body: the parameter bound to the argument, closed where the call is",
-       "(let ((y 100)) (f (+ y 1)))", "(let ((u (let ((y 100)) (+ y 1)))) (< u y))"},
-      {"a let inside a function body", "(g x)", "(let ((u x)) (let ((w (* 2 u))) (< w y)))"},
+      {"no environment", "(> (! (+ x y) :named v) 0)", 3},
+      {"a let", "(let ((k 5)) (> (! (+ x k) :named v) 0))", 6},
+      {"a let shadowing a declared name", "(let ((y 10)) (> (! (+ x y) :named v) 0))", 11},
+      {"nested lets, the inner one shadowing", "(let ((k 1)) (let ((k (+ k 10))) (> (! (* 2 k) :named v) 0)))", 22},
+      {"parallel bindings", "(let ((x 3) (z x)) (> (! (+ z 0) :named v) 0))", 1},
+      {"in a binding, outside the let's body", "(let ((b (> (! (+ x 1) :named v) 0))) (and b b))", 2},
+      {"a function body: its parameter, not the caller's lets", "(let ((y 100)) (f (+ y 1)))", 103},
+      {"a let inside a function body", "(g (let ((x 7)) x))", 12},
+      {"an application inside a function body", "(let ((x 4)) (h x))", 14},
   };
+  fixModel();
   for (const Case& c : cases) {
-    const std::vector<TermCompiler::NamedTerm> n = named(c.term);
-    ASSERT_EQ(n.size(), 1u) << c.what;
-    EXPECT_EQ(store.toString(n[0].symbol.body), c.closed) << c.what;
-    EXPECT_EQ(n[0].symbol.kind, Symbol::Named) << c.what;
-    EXPECT_EQ(n[0].symbol.sort, Sort::Bool) << c.what;
+    TermCompiler::NamedTerms n = named(c.term);
+    ASSERT_EQ(n.terms.size(), 1u) << c.what;
+    EXPECT_EQ(n.terms[0].symbol.kind, Symbol::Named) << c.what;
+    EXPECT_EQ(n.terms[0].symbol.sort, Sort::Real) << c.what;
+    SymbolTable before = symbols;
+    define(std::move(n));
+    ModelEvaluator evaluator(engine, symbols, store);
+    const ModelValue v = evaluator.evaluateBody(*symbols.find("v"));
+    EXPECT_EQ(v.sort, Sort::Real) << c.what;
+    EXPECT_EQ(v.number, FastRational(c.value)) << c.what;
+    symbols = std::move(before);
   }
 }
 
 TEST_F(NamedTerms, OnlyTheOutermostBangIsAtTheRoot) {
-  const std::vector<TermCompiler::NamedTerm> n = named("(! (! (> x 0) :named inner) :named outer :named last)");
+  const std::vector<TermCompiler::NamedTerm> n = named("(! (! (> x 0) :named inner) :named outer :named last)").terms;
   ASSERT_EQ(n.size(), 3u);
   EXPECT_EQ(n[0].symbol.name, "inner");
   EXPECT_FALSE(n[0].atRoot);
@@ -102,7 +135,7 @@ TEST_F(NamedTerms, OnlyTheOutermostBangIsAtTheRoot) {
 }
 
 TEST_F(NamedTerms, NamesAreVisibleLaterInTheSameCompilationAndCannotClash) {
-  EXPECT_EQ(named("(and (! (> x 0) :named a) (not a))").size(), 1u);
+  EXPECT_EQ(named("(and (! (> x 0) :named a) (not a))").terms.size(), 1u);
   struct Case {
     const char* term;
     const char* message;
@@ -124,14 +157,14 @@ TEST_F(NamedTerms, NamesAreVisibleLaterInTheSameCompilationAndCannotClash) {
 
 TEST_F(NamedTerms, TheModelEvaluatorReadsTheTermNotItsLiteral) {
   Lit asserted;
-  std::vector<TermCompiler::NamedTerm> n =
+  TermCompiler::NamedTerms n =
       named("(let ((k 2)) (and (! (> x k) :named big) (= (! (+ x 1) :named next) 4)))", &asserted);
-  ASSERT_EQ(n.size(), 2u);
-  // The compiled value of big now says false in every model; the term says
-  // true wherever the assertion holds.
-  n[0].symbol.value = TermValue::boolean(~engine.compiler().trueVar());
-  n[1].symbol.value = TermValue::number(LinearTerm::number(FastRational(-7)));
-  for (TermCompiler::NamedTerm& t : n) symbols.add(std::move(t.symbol));
+  ASSERT_EQ(n.terms.size(), 2u);
+  // The compiled values now lie: big false in every model, next -7; the
+  // terms say true and 4 wherever the assertion holds.
+  n.terms[0].symbol.value = TermValue::boolean(~engine.compiler().trueVar());
+  n.terms[1].symbol.value = TermValue::number(LinearTerm::number(FastRational(-7)));
+  define(std::move(n));
   vec<Lit> unit;
   unit.push(asserted);
   engine.compiler().addClause(unit);
