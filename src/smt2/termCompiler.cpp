@@ -80,7 +80,7 @@ std::string InternalNames::fresh(const std::string& wanted) {
 }
 
 TermCompiler::TermCompiler(SmtEngine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names)
-    : engine(engine), fc(engine.compiler()), symbols(symbols), store(store), names(names), depth(0.9) {}
+    : fc(engine.compiler()), symbols(symbols), store(store), names(names), depth(0.9) {}
 
 TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
   rootPool = &pool;

@@ -108,7 +108,6 @@ private:
   Lit realEquality(const LinearTerm& a, const LinearTerm& b);
   LinearTerm realIte(Lit c, const LinearTerm& a, const LinearTerm& b);
 
-  SmtEngine& engine;
   FormulaCompiler& fc;
   const SymbolTable& symbols;
   SExprPool& store;
