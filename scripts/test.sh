@@ -15,11 +15,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHYLRA_SANITIZE=ON
 cmake --build build-asan -j2
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j2 --output-on-failure -LE corpus)
 
-# One-minute runs of the reader fuzzer and of the SMT-LIB 2 fuzzer (clang's libFuzzer, with ASan and UBSan);
-# skipped with a message where clang cannot be installed.
+# One-minute runs of the reader fuzzer, of the SMT-LIB 2 reader's fuzzer (a build of the reader alone) and of
+# the SMT-LIB 2 fuzzer (clang's libFuzzer, with ASan and UBSan); skipped with a message where clang cannot be
+# installed.
 apt-get install -y clang libclang-rt-14-dev || true
 if command -v clang++ >/dev/null; then
   BUILD=build-fuzz bash tests/fuzz/build_fuzzer.sh 60
+  BUILD=build-smt2reader-fuzz bash tests/smt2reader/build_fuzzer.sh 60
   BUILD=build-fuzz bash tests/smt2/build_fuzzer.sh 60
 else
   echo "test.sh: clang++ is not available; reader fuzzing skipped"

@@ -15,7 +15,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 megabytes="${2:-20}"
 collection="${HYLRA_BENCHMARKS_SMT2:-$root/../shared/benchmarks-smt2}"
-parse="$build/bench/smt2/smt2_parse_only"
+parse="$build/bench/smt2reader/smt2_parse_only"
 solver="$build/hylra-smt2"
 [ -x "$parse" ] && [ -x "$solver" ] || { echo "build the targets smt2_parse_only and hylra-smt2 first" >&2; exit 1; }
 

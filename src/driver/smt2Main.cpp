@@ -14,8 +14,8 @@
 #include "driver/smt1Session.h"
 #include "simplex/fastSimplex.h"
 #include "smt2/interpreter.h"
-#include "smt2/sexpr.h"
-#include "smt2/smt2Scanner.h"
+#include "smt2reader/sexpr.h"
+#include "smt2reader/smt2Scanner.h"
 #include "support/stackDepth.h"
 
 namespace {

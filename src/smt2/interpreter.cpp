@@ -1,18 +1,18 @@
-// The command interpreter of hylra-smt2: dispatch of the SMT-LIB 2 commands,
-// the assertion stack (push/pop with selector literals), check-sat with the
-// exact model check, models, values, unsat cores and assumptions, options and
-// information, and the error responses.
+// The command interpreter of hylra-smt2: dispatch of the SMT-LIB 2 commands
+// and their responses (the errors included), check-sat with the exact model
+// check and the shrinking of unsat cores, models, values, cores and
+// assumptions, information. The options and the assertion stack are classes
+// of their own (options.h, assertionStack.h).
 #include "smt2/interpreter.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <iostream>
+#include <iomanip>
+#include <ostream>
 #include <sstream>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "smt2/modelEvaluator.h"
-#include "smt2/smt2Error.h"
+#include "smt2reader/smt2Error.h"
 #include "support/internalError.h"
 
 const char* const kSmt2SolverName = "hylra-smt2";
@@ -25,14 +25,6 @@ namespace {
   throw Smt2Error(n.line, n.column, message);
 }
 
-// Names the front end gives a meaning to; scripts cannot declare them.
-bool isReserved(const std::string& name) {
-  static const std::unordered_set<std::string> reserved = {
-      "true", "false", "not", "and", "or",  "xor", "=>",     "=",      "distinct", "ite", "+", "-",  "*",    "/",
-      "<=",   "<",     ">=",  ">",   "let", "!",   "forall", "exists", "match",    "par", "_", "as", "Bool", "Real"};
-  return reserved.count(name) != 0;
-}
-
 std::string escapeString(const std::string& s) {
   std::string r;
   for (char c : s) {
@@ -42,21 +34,11 @@ std::string escapeString(const std::string& s) {
   return r;
 }
 
-bool parseBool(const SExprPool& pool, SRef r) {
-  if (pool.isSymbol(r, "true")) return true;
-  if (pool.isSymbol(r, "false")) return false;
-  fail(pool, r, "expected true or false");
-}
-
-unsigned long parseNumeral(const SExprPool& pool, SRef r) {
-  if (pool.kind(r) != SKind::Numeral || pool.text(r).size() > 18) fail(pool, r, "expected a numeral");
-  return std::stoul(std::string(pool.text(r)));
-}
-
 }  // namespace
 
-Smt2Interpreter::Smt2Interpreter(std::ostream& out, std::ostream& diagnostics, EngineKind kind, double timeLimitSeconds)
-    : stdOut(out), diagnostics(diagnostics), regular(&out), engineKind(kind), timeLimit(timeLimitSeconds) {
+Smt2Interpreter::Smt2Interpreter(std::ostream& out, std::ostream& err, EngineKind kind, double timeLimitSeconds)
+    : options(out, err), engineKind(kind), timeLimit(timeLimitSeconds) {
+  options.onRandomSeed([this](unsigned long) { seedEngine(); });
   newEngine();
 }
 
@@ -66,19 +48,20 @@ void Smt2Interpreter::newEngine() {
   engine.reset();  // the old solver goes before the new one is built
   engine = Engine::create(engineKind);
   engine->setTimeLimit(timeLimit);
-  engine->setRandomSeed(unsigned(randomSeed));
+  seedEngine();
   names.clear();
 }
 
-TermCompiler Smt2Interpreter::termCompiler() {
-  return TermCompiler(*engine, symbols, store, names,
-                      [this](const std::string& name, const TermValue& v, const SExprPool& pool, SRef at) {
-                        defineNamed(name, v, pool, at);
-                      });
+void Smt2Interpreter::seedEngine() {
+  const unsigned seed = unsigned(options.randomSeed());
+  engine->setRandomSeed(seed);
+  if (seedObserver) seedObserver(seed);
 }
 
+TermCompiler Smt2Interpreter::termCompiler() { return TermCompiler(*engine, stack.symbols(), stack.store(), names); }
+
 void Smt2Interpreter::success() {
-  if (printSuccess) *regular << "success\n";
+  if (options.printSuccess()) options.regular() << "success\n";
 }
 
 int Smt2Interpreter::run(SExprReader& reader, bool stopOnError) {
@@ -93,15 +76,15 @@ int Smt2Interpreter::run(SExprReader& reader, bool stopOnError) {
     } catch (const Smt2Error& e) {
       std::ostringstream message;
       message << "line " << e.line() << " column " << e.column() << ": " << e.what();
-      *regular << "(error \"" << escapeString(message.str()) << "\")\n";
-      regular->flush();
+      options.regular() << "(error \"" << escapeString(message.str()) << "\")\n";
+      options.regular().flush();
       if (stopOnError) return 1;
     }
-    regular->flush();
+    options.regular().flush();
   }
-  regular->flush();
+  options.regular().flush();
   if (reader.inputFailed()) {
-    std::cerr << "error: reading the input failed" << std::endl;
+    options.diagnostic() << "error: reading the input failed" << std::endl;
     return 2;
   }
   return contradicted ? 3 : 0;
@@ -109,19 +92,7 @@ int Smt2Interpreter::run(SExprReader& reader, bool stopOnError) {
 
 void Smt2Interpreter::execute(const SExprPool& pool, SRef c) {
   if (pool.size(c) == 0 || !pool.isSymbol(pool.child(c, 0))) fail(pool, c, "expected a command name");
-  const std::string_view name = pool.text(pool.child(c, 0));
-  // Names that a failing command defined with :named before its error are
-  // taken back with it.
-  struct NamesGuard {
-    SymbolTable& table;
-    std::size_t size;
-    bool done = false;
-    ~NamesGuard() {
-      if (!done) table.dropFrom(size);
-    }
-  } guard{symbols, symbols.all().size()};
-  executeCommand(pool, c, name);
-  guard.done = true;
+  executeCommand(pool, c, pool.text(pool.child(c, 0)));
 }
 
 void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_view name) {
@@ -212,40 +183,54 @@ Sort Smt2Interpreter::parseSort(const SExprPool& pool, SRef r) const {
 void Smt2Interpreter::checkName(const SExprPool& pool, SRef nameRef) const {
   if (!pool.isSymbol(nameRef)) fail(pool, nameRef, "expected a symbol, found " + pool.toString(nameRef, 100));
   const std::string name(pool.text(nameRef));
-  if (isReserved(name)) fail(pool, nameRef, "cannot declare the predefined symbol " + name);
-  if (symbols.contains(name)) fail(pool, nameRef, "symbol " + name + " is already declared");
+  if (isPredefinedName(name)) fail(pool, nameRef, "cannot declare the predefined symbol " + name);
+  if (stack.symbols().contains(name)) fail(pool, nameRef, "symbol " + name + " is already declared");
 }
 
-void Smt2Interpreter::declare(const SExprPool& pool, SRef nameRef, Sort sort, const std::string&) {
+void Smt2Interpreter::bind(Symbol& s) {
+  const std::string internal = names.fresh(s.name);
+  if (s.sort == Sort::Bool)
+    s.lit = engine->compiler().getPropLit(Proposition(internal, true));
+  else
+    s.numVar = engine->compiler().getNumVar(internal);
+}
+
+void Smt2Interpreter::declare(const SExprPool& pool, SRef nameRef, Sort sort) {
   checkName(pool, nameRef);
   Symbol s;
   s.kind = Symbol::Declared;
   s.sort = sort;
   s.name = std::string(pool.text(nameRef));
-  s.level = unsigned(levels.size());
-  const std::string internal = names.fresh(s.name);
-  if (sort == Sort::Bool)
-    s.lit = engine->compiler().getPropLit(Proposition(internal, true));
-  else
-    s.numVar = engine->compiler().getNumVar(internal);
-  symbols.add(std::move(s));
+  bind(s);
+  stack.declare(std::move(s));
 }
 
 void Smt2Interpreter::cmdDeclareFun(const SExprPool& pool, SRef c, bool isConst) {
   if (isConst) {
     if (pool.size(c) != 3) fail(pool, c, "declare-const expects a name and a sort");
     const Sort sort = parseSort(pool, pool.child(c, 2));
-    declare(pool, pool.child(c, 1), sort, "declare-const");
+    declare(pool, pool.child(c, 1), sort);
   } else {
     if (pool.size(c) != 4 || !pool.isList(pool.child(c, 2)))
       fail(pool, c, "declare-fun expects a name, a list of argument sorts and a sort");
     if (pool.size(pool.child(c, 2)) != 0)
       fail(pool, pool.child(c, 2), "functions with arguments are not supported (only constants)");
     const Sort sort = parseSort(pool, pool.child(c, 3));
-    declare(pool, pool.child(c, 1), sort, "declare-fun");
+    declare(pool, pool.child(c, 1), sort);
   }
   modelCurrent = false;
   success();
+}
+
+// Terms are kept in the store first and compiled from there, so that a named
+// term and its environment share their nodes with the assertion or
+// definition they occur in; a command that fails takes its copies back.
+
+void Smt2Interpreter::defineNamed(TermCompiler::NamedTerms named) {
+  std::vector<Symbol> symbols;
+  symbols.reserve(named.terms.size());
+  for (TermCompiler::NamedTerm& n : named.terms) symbols.push_back(std::move(n.symbol));
+  stack.defineNamed(std::move(symbols), std::move(named.environments));
 }
 
 void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
@@ -256,7 +241,6 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
   Symbol s;
   s.kind = Symbol::Defined;
   s.name = std::string(pool.text(nameRef));
-  s.level = unsigned(levels.size());
   const SRef params = pool.child(c, 2);
   for (std::size_t i = 0; i < pool.size(params); ++i) {
     const SRef p = pool.child(params, i);
@@ -268,98 +252,75 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
     s.params.emplace_back(pname, parseSort(pool, pool.child(p, 1)));
   }
   s.sort = parseSort(pool, pool.child(c, 3));
-  if (s.params.empty()) {
-    TermCompiler tc = termCompiler();
-    s.value = tc.compile(pool, pool.child(c, 4));
-    if (s.value.sort != s.sort)
-      fail(pool, pool.child(c, 4), "the body of " + s.name + " is not of sort " + sortName(s.sort));
-  }
+  SExprPool& store = stack.store();
+  const SExprPool::Mark mark = store.mark();
   s.body = store.copy(pool, pool.child(c, 4));
-  symbols.add(std::move(s));
+  TermCompiler::NamedTerms named;
+  if (s.params.empty()) {
+    try {
+      TermCompiler tc = termCompiler();
+      s.value = tc.compile(store, s.body);
+      if (s.value.sort != s.sort)
+        fail(pool, pool.child(c, 4), "the body of " + s.name + " is not of sort " + sortName(s.sort));
+      named = tc.takeNamed();
+    } catch (...) {
+      store.truncate(mark);
+      throw;
+    }
+  }
+  defineNamed(std::move(named));
+  stack.declare(std::move(s));
   success();
-}
-
-void Smt2Interpreter::defineNamed(const std::string& name, const TermValue& v, const SExprPool& pool, SRef at) {
-  checkName(pool, at);
-  Symbol s;
-  s.kind = Symbol::Named;
-  s.sort = v.sort;
-  s.name = name;
-  s.level = unsigned(levels.size());
-  s.value = v;
-  symbols.add(std::move(s));
 }
 
 // ---------------------------------------------------------------------------
 // Assertions and the assertion stack
 
 void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
-  const SRef term = pool.child(c, 1);
-  // A named assertion at the top: (! t ... :named n ...).
+  SExprPool& store = stack.store();
+  const SExprPool::Mark mark = store.mark();
+  const SRef term = store.copy(pool, pool.child(c, 1));
+  Lit p;
+  TermCompiler::NamedTerms named;
+  try {
+    TermCompiler tc = termCompiler();
+    p = tc.compileFormula(store, term);
+    named = tc.takeNamed();
+  } catch (...) {
+    store.truncate(mark);
+    throw;
+  }
+  // A named assertion, (! t ... :named n ...) at the top, is tracked under
+  // its last name.
   std::string trackedName;
-  if (produceUnsatCores && pool.isList(term) && pool.size(term) >= 2 && pool.isSymbol(pool.child(term, 0), "!")) {
-    for (std::size_t i = 2; i + 1 < pool.size(term); ++i)
-      if (pool.kind(pool.child(term, i)) == SKind::Keyword && pool.text(pool.child(term, i)) == ":named" &&
-          pool.isSymbol(pool.child(term, i + 1)))
-        trackedName = std::string(pool.text(pool.child(term, i + 1)));
-  }
-  TermCompiler tc = termCompiler();
-  const Lit p = tc.compileFormula(pool, term);
-  FormulaCompiler& fc = engine->compiler();
+  if (options.produceUnsatCores())
+    for (const TermCompiler::NamedTerm& n : named.terms)
+      if (n.atRoot) trackedName = n.symbol.name;
+  defineNamed(std::move(named));
   modelCurrent = false;
-  if (!trackedName.empty()) {
-    const Lit tracker = fc.newAuxiliary();
-    fc.addBinaryClause(~tracker, p);
-    tracked.push_back(TrackedAssertion{trackedName, tracker});
-  } else if (levels.empty()) {
-    vec<Lit> unit;
-    unit.push(p);
-    fc.addClause(unit);
-  } else {
-    fc.addBinaryClause(~levels.back().selector, p);
-  }
-  assertions.push_back(Assertion{store.copy(pool, term), unsigned(levels.size())});
+  stack.assertFormula(engine->compiler(), p, term, trackedName);
   success();
 }
 
 void Smt2Interpreter::cmdPush(const SExprPool& pool, SRef c) {
   if (pool.size(c) > 2) fail(pool, c, "push expects at most one numeral");
-  const unsigned long n = pool.size(c) == 2 ? parseNumeral(pool, pool.child(c, 1)) : 1;
+  const unsigned long n = pool.size(c) == 2 ? readNumeral(pool, pool.child(c, 1)) : 1;
   if (n > 1000000) fail(pool, c, "cannot push more than 1000000 levels at once");
-  for (unsigned long i = 0; i < n; ++i)
-    levels.push_back(Level{engine->compiler().newAuxiliary(), assertions.size(), tracked.size(), store.mark()});
+  for (unsigned long i = 0; i < n; ++i) stack.push(engine->compiler());
   modelCurrent = false;
   success();
 }
 
 void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c) {
   if (pool.size(c) > 2) fail(pool, c, "pop expects at most one numeral");
-  const unsigned long n = pool.size(c) == 2 ? parseNumeral(pool, pool.child(c, 1)) : 1;
-  if (n > levels.size())
-    fail(pool, c, "cannot pop " + std::to_string(n) + " levels, only " + std::to_string(levels.size()) + " pushed");
+  const unsigned long n = pool.size(c) == 2 ? readNumeral(pool, pool.child(c, 1)) : 1;
+  if (n > stack.level())
+    fail(pool, c, "cannot pop " + std::to_string(n) + " levels, only " + std::to_string(stack.level()) + " pushed");
   if (n == 0) {
     success();
     return;
   }
-  FormulaCompiler& fc = engine->compiler();
-  const std::size_t target = levels.size() - n;
-  const Level first = levels[target];
-  for (std::size_t i = target; i < levels.size(); ++i) {
-    vec<Lit> unit;
-    unit.push(~levels[i].selector);
-    fc.addClause(unit);
-  }
-  for (std::size_t i = first.tracked; i < tracked.size(); ++i) {
-    vec<Lit> unit;
-    unit.push(~tracked[i].tracker);
-    fc.addClause(unit);
-  }
-  tracked.resize(first.tracked);
-  assertions.resize(first.assertions);
-  levels.resize(target);
-  const bool keepAll = globalDeclarations;
-  symbols.popAbove(unsigned(target), [keepAll](const Symbol&) { return keepAll; });
-  if (!globalDeclarations) store.truncate(first.store);
+  stack.pop(n, engine->compiler(), options.globalDeclarations());
   assumptions.clear();
   modelCurrent = false;
   success();
@@ -367,39 +328,24 @@ void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c) {
 
 void Smt2Interpreter::resetAssertions() {
   newEngine();
-  levels.clear();
-  assertions.clear();
-  tracked.clear();
+  stack.reset(options.globalDeclarations());
   assumptions.clear();
   last = LastAnswer::None;
   modelCurrent = false;
-  if (!globalDeclarations) {
-    symbols.clear();
-    store.clear();
-    return;
-  }
+  if (!options.globalDeclarations()) return;
   // Global declarations survive in the new engine; named terms do not, and
-  // parameterless definitions are compiled again.
-  SymbolTable kept;
-  for (Symbol& s : symbols.all()) {
-    if (!s.alive || s.kind == Symbol::Named) continue;
-    Symbol copy = s;
-    copy.level = 0;
-    if (copy.kind == Symbol::Declared) {
-      const std::string internal = names.fresh(copy.name);
-      if (copy.sort == Sort::Bool)
-        copy.lit = engine->compiler().getPropLit(Proposition(internal, true));
-      else
-        copy.numVar = engine->compiler().getNumVar(internal);
-    }
-    kept.add(std::move(copy));
-  }
-  symbols = std::move(kept);
+  // parameterless definitions are compiled again (defining the names in
+  // their bodies anew).
+  SymbolTable& symbols = stack.symbols();
   for (Symbol& s : symbols.all())
-    if (s.kind == Symbol::Defined && s.params.empty()) {
-      TermCompiler tc = termCompiler();
-      s.value = tc.compile(store, s.body);
-    }
+    if (s.kind == Symbol::Declared) bind(s);
+  const std::size_t kept = symbols.all().size();
+  for (std::size_t i = 0; i < kept; ++i) {
+    if (symbols.all()[i].kind != Symbol::Defined || !symbols.all()[i].params.empty()) continue;
+    TermCompiler tc = termCompiler();
+    symbols.all()[i].value = tc.compile(stack.store(), symbols.all()[i].body);
+    defineNamed(tc.takeNamed());
+  }
 }
 
 void Smt2Interpreter::cmdResetAssertions(const SExprPool&, SRef) {
@@ -408,44 +354,49 @@ void Smt2Interpreter::cmdResetAssertions(const SExprPool&, SRef) {
 }
 
 void Smt2Interpreter::resetAll() {
-  globalDeclarations = false;
+  // The options first: declarations are no longer global, so everything
+  // goes, and the new engine gets the default seed.
+  options.reset();
   resetAssertions();
-  printSuccess = false;
-  produceModels = produceUnsatCores = produceUnsatAssumptions = produceAssignments = false;
-  randomSeed = verbosity = 0;
-  regularChannel = "stdout";
-  diagnosticChannel = "stderr";
-  regularFile.reset();
-  regular = &stdOut;
   logic.clear();
   declaredStatus.clear();
   lastCore.clear();
   lastFailedAssumptions.clear();
-  engine->setRandomSeed(0);
 }
 
 // ---------------------------------------------------------------------------
 // check-sat
 
 void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) {
-  std::vector<Lit> assumed;
-  for (const Level& l : levels) assumed.push_back(l.selector);
+  std::vector<Lit> assumed = stack.selectors();
   const std::size_t selectorCount = assumed.size();
-  if (produceUnsatCores)
-    for (const TrackedAssertion& t : tracked) assumed.push_back(t.tracker);
+  if (options.produceUnsatCores())
+    for (const AssertionStack::TrackedAssertion& t : stack.tracked()) assumed.push_back(t.tracker);
   assumptions.clear();
   if (assuming) {
     const SRef list = pool.child(c, 1);
     if (!pool.isList(list)) fail(pool, list, "check-sat-assuming expects a list of assumptions");
-    TermCompiler tc = termCompiler();
-    for (std::size_t i = 0; i < pool.size(list); ++i) {
-      const SRef a = pool.child(list, i);
-      const Lit p = tc.compileFormula(pool, a);
-      assumptions.push_back(Assumption{store.copy(pool, a), p});
-      assumed.push_back(p);
+    SExprPool& store = stack.store();
+    const SExprPool::Mark mark = store.mark();
+    TermCompiler::NamedTerms named;
+    try {
+      TermCompiler tc = termCompiler();
+      for (std::size_t i = 0; i < pool.size(list); ++i) {
+        const SRef a = store.copy(pool, pool.child(list, i));
+        const Lit p = tc.compileFormula(store, a);
+        assumptions.push_back(Assumption{a, p});
+        assumed.push_back(p);
+      }
+      named = tc.takeNamed();
+    } catch (...) {
+      assumptions.clear();
+      store.truncate(mark);
+      throw;
     }
+    defineNamed(std::move(named));
   }
 
+  const auto start = std::chrono::steady_clock::now();
   ++checks;
   const Answer answer = engine->check(assumed);
   lastCore.clear();
@@ -463,20 +414,20 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
       last = LastAnswer::Unsat;
       printed = "unsat";
       std::vector<Lit> failed = engine->unsatAssumptions();
-      if (produceUnsatCores && !tracked.empty()) {
+      if (options.produceUnsatCores() && !stack.tracked().empty()) {
         std::vector<Lit> kept(assumed.begin(), assumed.begin() + selectorCount);
         for (const Assumption& a : assumptions) kept.push_back(a.lit);
         std::vector<Lit> trackers;
-        for (const TrackedAssertion& t : tracked) trackers.push_back(t.tracker);
+        for (const AssertionStack::TrackedAssertion& t : stack.tracked()) trackers.push_back(t.tracker);
         failed = engine->shrinkCore(kept, trackers);
       }
       std::unordered_set<int> failedSet;
       for (Lit p : failed) failedSet.insert(toInt(p));
-      for (const TrackedAssertion& t : tracked)
+      for (const AssertionStack::TrackedAssertion& t : stack.tracked())
         if (failedSet.count(toInt(t.tracker))) lastCore.push_back(t.name);
       for (const Assumption& a : assumptions)
         if (failedSet.count(toInt(a.lit)) || a.lit == ~engine->compiler().trueVar())
-          lastFailedAssumptions.push_back(store.toString(a.term));
+          lastFailedAssumptions.push_back(stack.store().toString(a.term));
       break;
     }
     case Answer::Unknown:
@@ -484,20 +435,33 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
       lastReasonUnknown = engine->reasonUnknown().empty() ? "incomplete" : engine->reasonUnknown();
       break;
   }
-  *regular << printed << '\n';
+  std::ostream& out = options.regular();
+  out << printed << '\n';
   if (!declaredStatus.empty()) {
     if ((declaredStatus == "sat" && answer == Answer::Unsat) || (declaredStatus == "unsat" && answer == Answer::Sat)) {
-      regular->flush();
-      diagnostics << "error: the answer " << printed << " contradicts the declared status " << declaredStatus
-                  << " (line " << statusLine << ")" << std::endl;
+      out.flush();
+      options.diagnostic() << "error: the answer " << printed << " contradicts the declared status " << declaredStatus
+                           << " (line " << statusLine << ")" << std::endl;
       contradicted = true;
     }
     declaredStatus.clear();
   }
+  reportCheck(printed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void Smt2Interpreter::reportCheck(const char* answer, double seconds) {
+  if (options.verbosity() == 0) return;
+  std::ostringstream line;
+  line << "; check-sat " << checks << ": " << answer << " in " << std::fixed << std::setprecision(3) << seconds
+       << " s\n";
+  if (options.verbosity() >= 2) engine->printStatistics(line);
+  options.regular().flush();
+  options.diagnostic() << line.str() << std::flush;
 }
 
 void Smt2Interpreter::verifyModel() {
-  ModelEvaluator evaluator(*engine, symbols, store);
+  const SExprPool& store = stack.store();
+  ModelEvaluator evaluator(*engine, stack.symbols(), store);
   auto check = [&](SRef term, const char* what) {
     ModelValue v;
     try {
@@ -510,7 +474,7 @@ void Smt2Interpreter::verifyModel() {
       internalError(std::string("the model falsifies the ") + what + " at line " +
                     std::to_string(store.node(term).line) + ": " + store.toString(term, 300));
   };
-  for (const Assertion& a : assertions) check(a.term, "assertion");
+  for (const AssertionStack::Assertion& a : stack.assertions()) check(a.term, "assertion");
   for (const Assumption& a : assumptions) check(a.term, "assumption");
 }
 
@@ -524,9 +488,9 @@ void Smt2Interpreter::requireModel(const SExprPool& pool, SRef at) const {
 
 void Smt2Interpreter::cmdGetModel(const SExprPool& pool, SRef c) {
   requireModel(pool, c);
-  std::ostream& out = *regular;
+  std::ostream& out = options.regular();
   out << "(\n";
-  for (const Symbol& s : symbols.all()) {
+  for (const Symbol& s : stack.symbols().all()) {
     if (!s.alive || s.kind != Symbol::Declared) continue;
     out << "(define-fun ";
     printSymbol(out, s.name);
@@ -547,7 +511,7 @@ void Smt2Interpreter::cmdGetValue(const SExprPool& pool, SRef c) {
   requireModel(pool, c);
   const SRef list = pool.child(c, 1);
   if (!pool.isList(list) || pool.size(list) == 0) fail(pool, list, "get-value expects a non-empty list of terms");
-  ModelEvaluator evaluator(*engine, symbols, store);
+  ModelEvaluator evaluator(*engine, stack.symbols(), stack.store());
   std::ostringstream o;
   o << '(';
   for (std::size_t i = 0; i < pool.size(list); ++i) {
@@ -561,28 +525,30 @@ void Smt2Interpreter::cmdGetValue(const SExprPool& pool, SRef c) {
     o << ')';
   }
   o << ")\n";
-  *regular << o.str();
+  options.regular() << o.str();
 }
 
 void Smt2Interpreter::cmdGetAssignment(const SExprPool& pool, SRef c) {
   requireModel(pool, c);
-  std::ostream& out = *regular;
+  std::ostream& out = options.regular();
+  ModelEvaluator evaluator(*engine, stack.symbols(), stack.store());
   out << '(';
   bool first = true;
-  for (const Symbol& s : symbols.all()) {
+  for (const Symbol& s : stack.symbols().all()) {
     if (!s.alive || s.kind != Symbol::Named || s.sort != Sort::Bool) continue;
     out << (first ? "(" : " (");
     printSymbol(out, s.name);
-    out << ' ' << (engine->boolValue(s.value.lit) ? "true" : "false") << ')';
+    out << ' ' << (evaluator.evaluateBody(s).truth ? "true" : "false") << ')';
     first = false;
   }
   out << ")\n";
 }
 
 void Smt2Interpreter::cmdGetUnsatCore(const SExprPool& pool, SRef c) {
-  if (!produceUnsatCores) fail(pool, c, "unsat cores are not enabled: use (set-option :produce-unsat-cores true)");
+  if (!options.produceUnsatCores())
+    fail(pool, c, "unsat cores are not enabled: use (set-option :produce-unsat-cores true)");
   if (last != LastAnswer::Unsat) fail(pool, c, "no unsat core: the last check-sat did not answer unsat");
-  std::ostream& out = *regular;
+  std::ostream& out = options.regular();
   out << '(';
   for (std::size_t i = 0; i < lastCore.size(); ++i) {
     if (i) out << ' ';
@@ -592,10 +558,10 @@ void Smt2Interpreter::cmdGetUnsatCore(const SExprPool& pool, SRef c) {
 }
 
 void Smt2Interpreter::cmdGetUnsatAssumptions(const SExprPool& pool, SRef c) {
-  if (!produceUnsatAssumptions)
+  if (!options.produceUnsatAssumptions())
     fail(pool, c, "unsat assumptions are not enabled: use (set-option :produce-unsat-assumptions true)");
   if (last != LastAnswer::Unsat) fail(pool, c, "no unsat assumptions: the last check-sat did not answer unsat");
-  std::ostream& out = *regular;
+  std::ostream& out = options.regular();
   out << '(';
   for (std::size_t i = 0; i < lastFailedAssumptions.size(); ++i) out << (i ? " " : "") << lastFailedAssumptions[i];
   out << ")\n";
@@ -625,51 +591,9 @@ void Smt2Interpreter::cmdSetOption(const SExprPool& pool, SRef c) {
     fail(pool, c, "set-option expects an option keyword");
   if (pool.size(c) > 3) fail(pool, c, "set-option expects one value");
   const std::string key(pool.text(pool.child(c, 1)));
-  const bool hasValue = pool.size(c) == 3;
-  const SRef value = hasValue ? pool.child(c, 2) : pool.child(c, 1);
-  auto boolOption = [&](bool& target) {
-    if (!hasValue) fail(pool, c, key + " expects true or false");
-    target = parseBool(pool, value);
-  };
-  if (key == ":print-success") {
-    boolOption(printSuccess);
-  } else if (key == ":produce-models") {
-    boolOption(produceModels);
-  } else if (key == ":produce-unsat-cores") {
-    boolOption(produceUnsatCores);
-  } else if (key == ":produce-unsat-assumptions") {
-    boolOption(produceUnsatAssumptions);
-  } else if (key == ":produce-assignments") {
-    boolOption(produceAssignments);
-  } else if (key == ":global-declarations") {
-    boolOption(globalDeclarations);
-  } else if (key == ":random-seed") {
-    if (!hasValue) fail(pool, c, key + " expects a numeral");
-    randomSeed = parseNumeral(pool, value);
-    engine->setRandomSeed(unsigned(randomSeed));
-  } else if (key == ":verbosity") {
-    if (!hasValue) fail(pool, c, key + " expects a numeral");
-    verbosity = parseNumeral(pool, value);
-  } else if (key == ":regular-output-channel" || key == ":diagnostic-output-channel") {
-    if (!hasValue || pool.kind(value) != SKind::String) fail(pool, c, key + " expects a string");
-    const std::string file(pool.text(value));
-    if (key == ":diagnostic-output-channel") {
-      diagnosticChannel = file;
-    } else {
-      std::unique_ptr<std::ofstream> opened;
-      if (file != "stdout" && file != "stderr") {
-        opened = std::make_unique<std::ofstream>(file, std::ios::app);
-        if (!*opened) fail(pool, value, "cannot open " + file + " for writing");
-      }
-      regular->flush();
-      regularFile = std::move(opened);
-      regular = regularFile ? regularFile.get() : file == "stderr" ? &std::cerr : &stdOut;
-      regularChannel = file;
-    }
-  } else if (key == ":incremental" || key == ":interactive-mode") {
-    // Every session is incremental; the values are accepted and ignored.
-  } else {
-    *regular << "unsupported\n";
+  const std::optional<SRef> value = pool.size(c) == 3 ? std::optional<SRef>(pool.child(c, 2)) : std::nullopt;
+  if (!options.set(key, pool, c, value)) {
+    options.regular() << "unsupported\n";
     return;
   }
   success();
@@ -678,31 +602,8 @@ void Smt2Interpreter::cmdSetOption(const SExprPool& pool, SRef c) {
 void Smt2Interpreter::cmdGetOption(const SExprPool& pool, SRef c) {
   const SRef k = pool.child(c, 1);
   if (pool.kind(k) != SKind::Keyword) fail(pool, k, "get-option expects an option keyword");
-  const std::string key(pool.text(k));
-  std::ostream& out = *regular;
-  auto b = [](bool x) { return x ? "true" : "false"; };
-  if (key == ":print-success")
-    out << b(printSuccess) << '\n';
-  else if (key == ":produce-models")
-    out << b(produceModels) << '\n';
-  else if (key == ":produce-unsat-cores")
-    out << b(produceUnsatCores) << '\n';
-  else if (key == ":produce-unsat-assumptions")
-    out << b(produceUnsatAssumptions) << '\n';
-  else if (key == ":produce-assignments")
-    out << b(produceAssignments) << '\n';
-  else if (key == ":global-declarations")
-    out << b(globalDeclarations) << '\n';
-  else if (key == ":random-seed")
-    out << randomSeed << '\n';
-  else if (key == ":verbosity")
-    out << verbosity << '\n';
-  else if (key == ":regular-output-channel")
-    out << '"' << regularChannel << "\"\n";
-  else if (key == ":diagnostic-output-channel")
-    out << '"' << diagnosticChannel << "\"\n";
-  else
-    out << "unsupported\n";
+  const std::optional<std::string> value = options.get(std::string(pool.text(k)));
+  options.regular() << (value ? *value : "unsupported") << '\n';
 }
 
 void Smt2Interpreter::cmdSetInfo(const SExprPool& pool, SRef c) {
@@ -723,7 +624,7 @@ void Smt2Interpreter::cmdGetInfo(const SExprPool& pool, SRef c) {
   const SRef k = pool.child(c, 1);
   if (pool.kind(k) != SKind::Keyword) fail(pool, k, "get-info expects an information keyword");
   const std::string key(pool.text(k));
-  std::ostream& out = *regular;
+  std::ostream& out = options.regular();
   if (key == ":name") {
     out << "(:name \"" << kSmt2SolverName << "\")\n";
   } else if (key == ":version") {
@@ -736,7 +637,7 @@ void Smt2Interpreter::cmdGetInfo(const SExprPool& pool, SRef c) {
     if (last != LastAnswer::Unknown) fail(pool, c, "no reason: the last check-sat did not answer unknown");
     out << "(:reason-unknown " << lastReasonUnknown << ")\n";
   } else if (key == ":assertion-stack-levels") {
-    out << "(:assertion-stack-levels " << levels.size() << ")\n";
+    out << "(:assertion-stack-levels " << stack.level() << ")\n";
   } else if (key == ":all-statistics") {
     std::ostringstream stats;
     printStatistics(stats);
@@ -752,7 +653,7 @@ void Smt2Interpreter::cmdGetInfo(const SExprPool& pool, SRef c) {
 void Smt2Interpreter::cmdEcho(const SExprPool& pool, SRef c) {
   const SRef s = pool.child(c, 1);
   if (pool.kind(s) != SKind::String) fail(pool, s, "echo expects a string");
-  *regular << '"' << pool.text(s) << "\"\n";
+  options.regular() << '"' << pool.text(s) << "\"\n";
 }
 
 void Smt2Interpreter::printStatistics(std::ostream& out) const {

@@ -1,30 +1,31 @@
-// The SMT-LIB 2 command interpreter: runs the commands of a script against
-// one engine and writes the responses. Assertions are kept as written (to
-// check every model against them) and compiled into the engine at once.
-// Incremental use: each push level has a selector literal; an assertion made
-// above level 0 is the clause (not selector or assertion), the selectors of
-// the open levels are assumed at each check, and a pop disables its selectors
-// for good, so the engine keeps everything it learnt. Named assertions get a
-// tracking literal each when unsat cores are on; the core is the set of
-// tracked assertions among the engine's failed assumptions.
+// The SMT-LIB 2 command interpreter: reads the commands of a script, runs each
+// against one engine and writes the responses. It holds the session together:
+// the options (options.h), the assertion stack with the symbols and the terms
+// as written (assertionStack.h), the term compiler that turns terms into the
+// engine's literals (termCompiler.h), and what the last check-sat found. Every
+// sat answer is first checked against the assertions and assumptions as
+// written (modelEvaluator.h).
 #pragma once
 
-#include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
-#include "smt2/sexpr.h"
+#include "smt2/assertionStack.h"
+#include "smt2/options.h"
 #include "smt2/symbols.h"
 #include "smt2/termCompiler.h"
+#include "smt2reader/sexpr.h"
 
 class Smt2Interpreter {
 public:
-  // Responses go to `out` (the regular output channel until a script changes
-  // it); the declared-status diagnostics to `diagnostics`.
-  Smt2Interpreter(std::ostream& out, std::ostream& diagnostics, EngineKind kind, double timeLimitSeconds);
+  // The output channels "stdout" and "stderr" are `out` and `err`; responses
+  // go to the regular channel (at first `out`), diagnostics to the diagnostic
+  // channel (at first `err`).
+  Smt2Interpreter(std::ostream& out, std::ostream& err, EngineKind kind, double timeLimitSeconds);
   ~Smt2Interpreter();
 
   // Reads and runs commands until the input ends or (exit). With stopOnError
@@ -40,23 +41,13 @@ public:
   bool statusContradicted() const { return contradicted; }
   void printStatistics(std::ostream& out) const;
   // Where the responses go now.
-  std::ostream& output() { return *regular; }
+  std::ostream& output() { return options.regular(); }
+
+  // For tests: `observer` sees every seed handed to the engine, as the engine
+  // gets it.
+  void observeEngineSeed(std::function<void(unsigned)> observer) { seedObserver = std::move(observer); }
 
 private:
-  struct Level {
-    Lit selector;
-    std::size_t assertions;  // sizes of the lists when the level was opened
-    std::size_t tracked;
-    SExprPool::Mark store;
-  };
-  struct Assertion {
-    SRef term;  // in the store
-    unsigned level;
-  };
-  struct TrackedAssertion {
-    std::string name;
-    Lit tracker;
-  };
   struct Assumption {
     SRef term;  // in the store
     Lit lit;
@@ -64,13 +55,19 @@ private:
   enum class LastAnswer { None, Sat, Unsat, Unknown };
 
   void executeCommand(const SExprPool& pool, SRef c, std::string_view name);
+  // The engine is made here and nowhere else.
   void newEngine();
+  void seedEngine();
   void resetAssertions();
   void resetAll();
   TermCompiler termCompiler();
   void success();
-  void defineNamed(const std::string& name, const TermValue& v, const SExprPool& pool, SRef at);
-  void declare(const SExprPool& pool, SRef nameRef, Sort sort, const std::string& what);
+  // A fresh engine literal (Bool) or numeric variable (Real) for a declared
+  // symbol.
+  void bind(Symbol& s);
+  void declare(const SExprPool& pool, SRef nameRef, Sort sort);
+  // Defines what one compilation named.
+  void defineNamed(TermCompiler::NamedTerms named);
   Sort parseSort(const SExprPool& pool, SRef r) const;
   void checkName(const SExprPool& pool, SRef nameRef) const;
   void requireModel(const SExprPool& pool, SRef at) const;
@@ -96,34 +93,19 @@ private:
 
   // Checks the model against every assertion and assumption as written.
   void verifyModel();
+  // With :verbosity 1 or more, a line on the diagnostic channel for each
+  // check-sat; from 2 on, the engine's statistics after it.
+  void reportCheck(const char* answer, double seconds);
 
-  std::ostream& stdOut;
-  std::ostream& diagnostics;
-  std::ostream* regular;
-  std::unique_ptr<std::ofstream> regularFile;
+  Options options;
   EngineKind engineKind;
   double timeLimit;
+  std::function<void(unsigned)> seedObserver;
 
   std::unique_ptr<Engine> engine;
-  SymbolTable symbols;
-  InternalNames names;
-  SExprPool store;  // definition bodies, assertions and assumptions as written
-  std::vector<Level> levels;
-  std::vector<Assertion> assertions;
-  std::vector<TrackedAssertion> tracked;
+  InternalNames names;  // of the engine's variables
+  AssertionStack stack;
   std::vector<Assumption> assumptions;  // of the last check-sat-assuming
-
-  // Options.
-  bool printSuccess = false;
-  bool produceModels = false;
-  bool produceUnsatCores = false;
-  bool produceUnsatAssumptions = false;
-  bool produceAssignments = false;
-  bool globalDeclarations = false;
-  unsigned long randomSeed = 0;
-  unsigned long verbosity = 0;
-  std::string regularChannel = "stdout";
-  std::string diagnosticChannel = "stderr";
   std::string logic;
   std::string declaredStatus;  // :status for the next check-sat
   unsigned statusLine = 0;
@@ -139,7 +121,6 @@ private:
   bool contradicted = false;
   bool stopOnErrors = false;
   unsigned checks = 0;
-  unsigned long long totalChecks = 0;
 };
 
 // Version and name reported by get-info and --version.

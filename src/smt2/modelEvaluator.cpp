@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "smt2/smt2Error.h"
 #include "smt2/termCompiler.h"
+#include "smt2reader/smt2Error.h"
 
 namespace {
 
@@ -53,13 +53,6 @@ void printValue(std::ostream& out, const ModelValue& v) {
 ModelEvaluator::ModelEvaluator(const Engine& engine, const SymbolTable& symbols, const SExprPool& store)
     : engine(engine), symbols(symbols), store(store), depth(0.9) {}
 
-ModelValue ModelEvaluator::valueOf(const TermValue& v) const {
-  if (v.sort == Sort::Bool) return boolean(engine.boolValue(v.lit));
-  FastRational sum = v.real.constant;
-  for (const auto& m : v.real.monomials) sum += m.second * engine.realValue(m.first);
-  return real(std::move(sum));
-}
-
 ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
   if (depth.exhausted()) fail(pool, r, "term nested too deeply");
   const SNode& n = pool.node(r);
@@ -87,25 +80,68 @@ ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
     case Symbol::Declared:
       return s->sort == Sort::Bool ? boolean(engine.boolValue(s->lit)) : real(engine.realValue(s->numVar));
     case Symbol::Named:
-      return valueOf(s->value);
+      return evaluateBody(*s);
     case Symbol::Defined:
       break;
   }
   if (!s->params.empty()) fail(pool, r, "function " + name + " expects arguments");
-  auto known = definitions.find(name);
-  if (known != definitions.end()) return known->second;
+  return evaluateBody(*s);
+}
+
+ModelValue ModelEvaluator::evaluateBody(const Symbol& s) {
+  auto found = known.find(s.name);
+  if (found != known.end()) return found->second;
+  const ModelValue v = evaluateIn(s.kind == Symbol::Named ? s.environment : -1, store, s.body);
+  known.emplace(s.name, v);
+  return v;
+}
+
+ModelValue ModelEvaluator::evaluateIn(int environment, const SExprPool& pool, SRef r) {
   std::unordered_map<std::string, std::vector<ModelValue>> outer;
   outer.swap(bindings);
   ModelValue v;
   try {
-    v = evaluate(store, s->body);
+    if (environment == lastEnvironment) {
+      bindings.swap(lastBindings);
+    } else {
+      // The environments that r sees, innermost first: the lets up to the
+      // innermost application, whose parameters are seen and not its caller.
+      std::vector<int> chain;
+      for (int e = environment; e >= 0; e = symbols.environment(e).call ? -1 : symbols.environment(e).outer)
+        chain.push_back(e);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const auto& b : environmentValues(*it)) bindings[b.first].push_back(b.second);
+    }
+    lastEnvironment = -2;  // taken (an evaluation inside may set it again)
+    v = evaluate(pool, r);
   } catch (...) {
     bindings.swap(outer);
     throw;
   }
+  // What evaluate() bound it has unbound: the bindings are the environment's
+  // again, kept for the next term in the same environment.
+  lastBindings.swap(bindings);
+  lastEnvironment = environment;
   bindings.swap(outer);
-  definitions.emplace(name, v);
   return v;
+}
+
+const std::vector<std::pair<std::string, ModelValue>>& ModelEvaluator::environmentValues(int environment) {
+  auto found = environments.find(environment);
+  if (found != environments.end()) return found->second;
+  const TermEnvironment& e = symbols.environment(environment);
+  std::vector<std::pair<std::string, ModelValue>> values;
+  if (e.call) {
+    for (std::size_t i = 0; i < e.params.size(); ++i)
+      values.emplace_back(e.params[i], evaluateIn(e.outer, store, e.arguments[i]));
+  } else {
+    // In parallel, like let itself: every value before any name is bound.
+    for (std::size_t i = 0; i < store.size(e.bindings); ++i) {
+      const SRef b = store.child(e.bindings, i);
+      values.emplace_back(std::string(store.text(store.child(b, 0))), evaluate(store, store.child(b, 1)));
+    }
+  }
+  return environments.emplace(environment, std::move(values)).first->second;
 }
 
 ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {

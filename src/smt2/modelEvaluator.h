@@ -3,17 +3,20 @@
 // (connectives, let, definitions, ite, arithmetic) is computed here over the
 // rationals, independently of how the term was compiled. The interpreter
 // checks every assertion this way before it answers sat, and answers
-// get-value with it. Named terms read the value of their compiled term.
+// get-value and get-assignment with it. A name given with :named stands for
+// its term as written, evaluated in its environment (the values of the lets
+// and parameters around it) like a definition's body.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
-#include "smt2/sexpr.h"
 #include "smt2/symbols.h"
+#include "smt2reader/sexpr.h"
 #include "support/stackDepth.h"
 
 struct ModelValue {
@@ -29,18 +32,30 @@ public:
   // Throws Smt2Error for an ill-sorted term, an unknown name or a division
   // by zero.
   ModelValue evaluate(const SExprPool& pool, SRef r);
-  // The value of a compiled term in the model.
-  ModelValue valueOf(const TermValue& v) const;
+  // The value of a parameterless definition or a named term: its body (in the
+  // store), evaluated once.
+  ModelValue evaluateBody(const Symbol& s);
 
 private:
   ModelValue evaluateList(const SExprPool& pool, SRef r);
+  // Term r of pool where only the names of `environment` (-1: none) and the
+  // global symbols are seen.
+  ModelValue evaluateIn(int environment, const SExprPool& pool, SRef r);
+  // The names an environment binds and their values, computed once; a let's
+  // when the environments around it are in `bindings`.
+  const std::vector<std::pair<std::string, ModelValue>>& environmentValues(int environment);
 
   const Engine& engine;
   const SymbolTable& symbols;
   const SExprPool& store;
   StackDepth depth;
   std::unordered_map<std::string, std::vector<ModelValue>> bindings;
-  std::unordered_map<std::string, ModelValue> definitions;  // parameterless definitions met so far
+  std::unordered_map<std::string, ModelValue> known;  // parameterless definitions and named terms met so far
+  std::unordered_map<int, std::vector<std::pair<std::string, ModelValue>>> environments;
+  // The bindings of the environment evaluated in last (-2: none kept), since
+  // named terms often share one (get-assignment evaluates them in a row).
+  int lastEnvironment = -2;
+  std::unordered_map<std::string, std::vector<ModelValue>> lastBindings;
 };
 
 // A value as SMT-LIB 2 writes it: true, 2.0, (- 2.0), (/ 1.0 3.0), (- (/ 1.0 3.0)).

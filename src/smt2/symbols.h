@@ -1,22 +1,33 @@
 // What a name stands for in an SMT-LIB 2 script: a declared constant (a
 // propositional literal or a numeric variable of the engine), a definition
 // (define-fun, kept as its body and, without parameters, also compiled), or a
-// term named with (! t :named n). The table resolves the names visible at the
-// current push level.
+// term named with (! t :named n), which stands for its term in the
+// environment of lets and function parameters it was written in. The table
+// resolves the names visible at the current push level and keeps those
+// environments.
 #pragma once
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "sat/SolverTypes.h"
 #include "smt2/linearTerm.h"
-#include "smt2/sexpr.h"
+#include "smt2reader/sexpr.h"
 
 enum class Sort : unsigned char { Bool, Real };
 
 inline const char* sortName(Sort s) { return s == Sort::Bool ? "Bool" : "Real"; }
+
+// Names the front end gives a meaning to; scripts cannot declare or name them.
+inline bool isPredefinedName(const std::string& name) {
+  static const std::unordered_set<std::string> predefined = {
+      "true", "false", "not", "and", "or",  "xor", "=>",     "=",      "distinct", "ite", "+", "-",  "*",    "/",
+      "<=",   "<",     ">=",  ">",   "let", "!",   "forall", "exists", "match",    "par", "_", "as", "Bool", "Real"};
+  return predefined.count(name) != 0;
+}
 
 // A compiled term: a literal for Bool, a linear term for Real.
 struct TermValue {
@@ -38,6 +49,17 @@ struct TermValue {
   }
 };
 
+// The names a let or a function application binds around a named term:
+// `outer` is the environment the let is in, or the caller's for an application
+// (whose body does not see it, but its arguments do). Terms are in the store.
+struct TermEnvironment {
+  int outer = -1;  // index in the table, or -1 for none
+  bool call = false;
+  SRef bindings = 0;                // let: its binding list ((name term) ...)
+  std::vector<std::string> params;  // application: the function's parameters
+  std::vector<SRef> arguments;      // and the arguments given to them, in `outer`
+};
+
 struct Symbol {
   enum Kind { Declared, Defined, Named };
 
@@ -51,9 +73,13 @@ struct Symbol {
   Lit lit;
   unsigned numVar = 0;
   TermValue value;
-  // Defined: parameters and body (in the interpreter's store of kept terms).
+  // Defined: parameters and body. Named: body, the term as written, in the
+  // environment (an index in the table, -1 for none) that binds the let-bound
+  // names and parameters free in it. Bodies are in the store of kept terms
+  // (AssertionStack).
   std::vector<std::pair<std::string, Sort>> params;
   SRef body = 0;
+  int environment = -1;
 };
 
 class SymbolTable {
@@ -86,18 +112,21 @@ public:
       byName.erase(s.name);
     }
   }
-  // Removes the symbols added after the first `size` ones (a command that
-  // failed takes back what it defined).
-  void dropFrom(std::size_t size) {
-    while (symbols.size() > size) {
-      if (symbols.back().alive) byName.erase(symbols.back().name);
-      symbols.pop_back();
-    }
-  }
   void clear() {
     symbols.clear();
     byName.clear();
+    environments.clear();
   }
+  // Environments of named terms; added ones refer to earlier ones only.
+  int addEnvironment(TermEnvironment e) {
+    environments.push_back(std::move(e));
+    return int(environments.size()) - 1;
+  }
+  const TermEnvironment& environment(int i) const { return environments[i]; }
+  std::size_t environmentCount() const { return environments.size(); }
+  // Drops the environments added after the first `count` (with the named
+  // terms of popped levels).
+  void dropEnvironmentsFrom(std::size_t count) { environments.resize(count); }
   // All symbols ever added, in order (popped ones have alive false).
   const std::vector<Symbol>& all() const { return symbols; }
   std::vector<Symbol>& all() { return symbols; }
@@ -105,4 +134,5 @@ public:
 private:
   std::vector<Symbol> symbols;
   std::unordered_map<std::string, unsigned> byName;
+  std::vector<TermEnvironment> environments;
 };

@@ -7,7 +7,7 @@
 
 #include <unordered_map>
 
-#include "smt2/smt2Error.h"
+#include "smt2reader/smt2Error.h"
 
 namespace {
 
@@ -79,15 +79,62 @@ std::string InternalNames::fresh(const std::string& wanted) {
   return wanted + "|" + std::to_string(count);
 }
 
-TermCompiler::TermCompiler(Engine& engine, const SymbolTable& symbols, const SExprPool& store, InternalNames& names,
-                           NameHook onName)
-    : engine(engine),
-      fc(engine.compiler()),
-      symbols(symbols),
-      store(store),
-      names(names),
-      onName(std::move(onName)),
-      depth(0.9) {}
+TermCompiler::TermCompiler(Engine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names)
+    : fc(engine.compiler()), symbols(symbols), store(store), names(names), depth(0.9) {}
+
+TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
+  rootPool = &pool;
+  root = r;
+  return compileTerm(pool, r);
+}
+
+const Symbol* TermCompiler::lookup(const std::string& name) const {
+  if (const Symbol* s = symbols.find(name)) return s;
+  auto named = pendingByName.find(name);
+  return named == pendingByName.end() ? nullptr : &pending[named->second].symbol;
+}
+
+SRef TermCompiler::keep(const SExprPool& pool, SRef r) { return &pool == &store ? r : store.copy(pool, r); }
+
+int TermCompiler::environmentOf(int scope, std::unordered_map<int, int>& made,
+                                std::vector<TermEnvironment>& environments) {
+  // The scopes still without an environment, innermost first; they are made
+  // outermost first, so that each refers to one made before.
+  std::vector<int> missing;
+  for (int s = scope; s >= 0 && !made.count(s); s = scopes[s].outer) missing.push_back(s);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    const Scope& sc = scopes[*it];
+    TermEnvironment e;
+    e.outer = sc.outer < 0 ? -1 : made.at(sc.outer);
+    e.call = sc.call;
+    if (!sc.call) {
+      e.bindings = keep(*sc.pool, sc.pool->child(sc.node, 1));
+    } else {
+      for (std::size_t i = 0; i < sc.function->params.size(); ++i) {
+        e.params.push_back(sc.function->params[i].first);
+        e.arguments.push_back(keep(*sc.pool, sc.pool->child(sc.node, i + 1)));
+      }
+    }
+    made.emplace(*it, int(environments.size()));
+    environments.push_back(std::move(e));
+  }
+  return scope < 0 ? -1 : made.at(scope);
+}
+
+TermCompiler::NamedTerms TermCompiler::takeNamed() {
+  NamedTerms named;
+  named.terms.reserve(pending.size());
+  std::unordered_map<int, int> made;
+  for (PendingName& p : pending) {
+    p.symbol.body = keep(*p.pool, p.term);
+    p.symbol.environment = environmentOf(p.scope, made, named.environments);
+    named.terms.push_back(NamedTerm{std::move(p.symbol), p.atRoot});
+  }
+  pending.clear();
+  pendingByName.clear();
+  if (currentScope < 0) scopes.clear();
+  return named;
+}
 
 Lit TermCompiler::compileFormula(const SExprPool& pool, SRef r) {
   TermValue v = compile(pool, r);
@@ -169,7 +216,7 @@ LinearTerm TermCompiler::realIte(Lit c, const LinearTerm& a, const LinearTerm& b
   return var;
 }
 
-TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
+TermValue TermCompiler::compileTerm(const SExprPool& pool, SRef r) {
   if (depth.exhausted()) fail(pool, r, "term nested too deeply");
   const SNode& n = pool.node(r);
   switch (n.kind) {
@@ -186,7 +233,7 @@ TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
   const std::string name(pool.text(r));
   auto bound = bindings.find(name);
   if (bound != bindings.end() && !bound->second.empty()) return bound->second.back();
-  const Symbol* s = symbols.find(name);
+  const Symbol* s = lookup(name);
   if (!s) {
     if (name == "true") return TermValue::boolean(fc.trueVar());
     if (name == "false") return TermValue::boolean(~fc.trueVar());
@@ -208,7 +255,7 @@ TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
 std::vector<TermValue> TermCompiler::arguments(const SExprPool& pool, SRef r) {
   std::vector<TermValue> args;
   args.reserve(pool.size(r) - 1);
-  for (std::size_t i = 1; i < pool.size(r); ++i) args.push_back(compile(pool, pool.child(r, i)));
+  for (std::size_t i = 1; i < pool.size(r); ++i) args.push_back(compileTerm(pool, pool.child(r, i)));
   return args;
 }
 
@@ -226,23 +273,28 @@ TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
     const std::string name(pool.text(pool.child(b, 0)));
     for (const auto& earlier : values)
       if (earlier.first == name) fail(pool, b, "let binds " + name + " twice");
-    values.emplace_back(name, compile(pool, pool.child(b, 1)));
+    values.emplace_back(name, compileTerm(pool, pool.child(b, 1)));
   }
   for (auto& v : values) bindings[v.first].push_back(std::move(v.second));
+  const int outer = currentScope;
+  scopes.push_back(Scope{outer, false, &pool, r, nullptr});
+  currentScope = int(scopes.size()) - 1;
   TermValue result;
   try {
-    result = compile(pool, pool.child(r, 2));
+    result = compileTerm(pool, pool.child(r, 2));
   } catch (...) {
+    currentScope = outer;
     for (const auto& v : values) bindings[v.first].pop_back();
     throw;
   }
+  currentScope = outer;
   for (const auto& v : values) bindings[v.first].pop_back();
   return result;
 }
 
 TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r) {
   if (pool.size(r) < 2) fail(pool, r, "! expects a term and attributes");
-  TermValue v = compile(pool, pool.child(r, 1));
+  TermValue v = compileTerm(pool, pool.child(r, 1));
   for (std::size_t i = 2; i < pool.size(r); ++i) {
     const SRef key = pool.child(r, i);
     if (pool.kind(key) != SKind::Keyword) fail(pool, key, "expected an attribute keyword");
@@ -253,7 +305,16 @@ TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r) {
     }
     if (i + 1 >= pool.size(r) || !pool.isSymbol(pool.child(r, i + 1))) fail(pool, key, ":named expects a symbol");
     const SRef nameRef = pool.child(r, ++i);
-    onName(std::string(pool.text(nameRef)), v, pool, nameRef);
+    const std::string name(pool.text(nameRef));
+    if (isPredefinedName(name)) fail(pool, nameRef, "cannot declare the predefined symbol " + name);
+    if (lookup(name)) fail(pool, nameRef, "symbol " + name + " is already declared");
+    Symbol s;
+    s.kind = Symbol::Named;
+    s.sort = v.sort;
+    s.name = name;
+    s.value = v;
+    pendingByName.emplace(name, pending.size());
+    pending.push_back(PendingName{std::move(s), &pool, pool.child(r, 1), currentScope, &pool == rootPool && r == root});
   }
   return v;
 }
@@ -274,13 +335,18 @@ TermValue TermCompiler::apply(const Symbol& f, const SExprPool& pool, SRef r) {
   std::unordered_map<std::string, std::vector<TermValue>> outer;
   outer.swap(bindings);
   for (std::size_t i = 0; i < given; ++i) bindings[f.params[i].first].push_back(std::move(args[i]));
+  const int caller = currentScope;
+  scopes.push_back(Scope{caller, true, &pool, r, &f});
+  currentScope = int(scopes.size()) - 1;
   TermValue result;
   try {
-    result = compile(store, f.body);
+    result = compileTerm(store, f.body);
   } catch (...) {
+    currentScope = caller;
     bindings.swap(outer);
     throw;
   }
+  currentScope = caller;
   bindings.swap(outer);
   if (result.sort != f.sort) fail(pool, r, "the body of " + f.name + " is not of sort " + sortName(f.sort));
   return result;
@@ -298,7 +364,7 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
   auto opIt = operators().find(headName);
   if (opIt == operators().end()) {
     const std::string name(headName);
-    const Symbol* s = symbols.find(name);
+    const Symbol* s = lookup(name);
     if (s && s->kind == Symbol::Defined && !s->params.empty()) return apply(*s, pool, r);
     if (s || bindings.count(name)) fail(pool, r, name + " is not a function: " + shown(pool, r));
     if (name == "to_real" || name == "to_int" || name == "is_int" || name == "abs" || name == "div" || name == "mod")

@@ -6,16 +6,22 @@
 // its parameters bound to the compiled arguments. Terms the engine cannot
 // decide (non-linear products, division by a non-constant or by zero, other
 // theories) are refused with an Smt2Error naming the term.
+//
+// A term named with (! t :named n) is checked (the name must be free) and
+// recorded, not defined: later parts of the same compilation see the name,
+// and the caller defines the recorded names once the compilation has
+// succeeded (takeNamed). Each is recorded with its term as written and the
+// environment of lets and function parameters around it, so that models can
+// be checked on it without the compiled form.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
-#include "smt2/sexpr.h"
 #include "smt2/symbols.h"
+#include "smt2reader/sexpr.h"
 #include "support/stackDepth.h"
 
 // Fresh internal names for the engine, so that a name declared again after a
@@ -31,26 +37,70 @@ private:
 
 class TermCompiler {
 public:
-  // Called for each (! t :named n): the name, its compiled term and the node.
-  typedef std::function<void(const std::string&, const TermValue&, const SExprPool&, SRef)> NameHook;
+  // A term named in a compilation.
+  struct NamedTerm {
+    // Kind Named: the name, the sort, the compiled value, the term as written
+    // (in the store) and its environment, an index in the environments
+    // taken with it.
+    Symbol symbol;
+    // The (! ...) was the whole term compiled (a named assertion, when the
+    // term is asserted).
+    bool atRoot;
+  };
+  struct NamedTerms {
+    std::vector<NamedTerm> terms;
+    // The environments they refer to, each referring to earlier ones only.
+    std::vector<TermEnvironment> environments;
+  };
 
-  TermCompiler(Engine& engine, const SymbolTable& symbols, const SExprPool& store, InternalNames& names,
-               NameHook onName);
+  // Terms kept by the session (definition bodies) are in `store`; named terms
+  // and the terms of their environments are copied there unless they are
+  // there already.
+  TermCompiler(Engine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names);
 
   // The term `r` of `pool`; throws Smt2Error when it is ill-sorted or refused.
   TermValue compile(const SExprPool& pool, SRef r);
   // A term that must be Bool.
   Lit compileFormula(const SExprPool& pool, SRef r);
 
+  // The terms named since the last call, in the order met, for the caller to
+  // define. The pools of the terms compiled since must still hold them.
+  NamedTerms takeNamed();
+
   // Atoms of difference d with 0: d <= 0 or d >= 0 (constants fold).
   Lit atom(const LinearTerm& d, comparator op);
 
 private:
+  // A let or a function application that encloses the term being compiled.
+  struct Scope {
+    int outer;  // the enclosing scope (of a call: the caller's), or -1
+    bool call;  // an application of `function`, else a let
+    const SExprPool* pool;
+    SRef node;               // the let term or the application
+    const Symbol* function;  // in the symbol table, which does not change while named terms are pending
+  };
+  struct PendingName {
+    Symbol symbol;
+    const SExprPool* pool;
+    SRef term;  // t of (! t ...)
+    int scope;  // the innermost scope around it
+    bool atRoot;
+  };
+
+  TermValue compileTerm(const SExprPool& pool, SRef r);
   TermValue compileList(const SExprPool& pool, SRef r);
   TermValue compileLet(const SExprPool& pool, SRef r);
   TermValue compileNamed(const SExprPool& pool, SRef r);
   TermValue apply(const Symbol& f, const SExprPool& pool, SRef r);
   std::vector<TermValue> arguments(const SExprPool& pool, SRef r);
+  // A symbol of the table or one named earlier in this compilation.
+  const Symbol* lookup(const std::string& name) const;
+
+  // The term `r` of `pool` in the store (copied unless it is there already).
+  SRef keep(const SExprPool& pool, SRef r);
+  // The environment of `scope` and of the scopes around it, added to
+  // `environments` unless `made` (scope -> environment) has it.
+  int environmentOf(int scope, std::unordered_map<int, int>& made, std::vector<TermEnvironment>& environments);
 
   Lit gateAnd(std::vector<Lit>& operands);
   Lit gateIff(Lit a, Lit b);
@@ -58,15 +108,22 @@ private:
   Lit realEquality(const LinearTerm& a, const LinearTerm& b);
   LinearTerm realIte(Lit c, const LinearTerm& a, const LinearTerm& b);
 
-  Engine& engine;
   FormulaCompiler& fc;
   const SymbolTable& symbols;
-  const SExprPool& store;
+  SExprPool& store;
   InternalNames& names;
-  NameHook onName;
   StackDepth depth;
   // let and parameter bindings: name -> values, innermost last.
   std::unordered_map<std::string, std::vector<TermValue>> bindings;
+  // The term given to compile(), to tell a named assertion.
+  const SExprPool* rootPool = nullptr;
+  SRef root = 0;
+  // The scopes met since the last takeNamed (pending names refer to them)
+  // and the one the compilation is in.
+  std::vector<Scope> scopes;
+  int currentScope = -1;
+  std::vector<PendingName> pending;
+  std::unordered_map<std::string, std::size_t> pendingByName;
 };
 
 // Reads a numeral or decimal as an exact rational (1.5 is 3/2).

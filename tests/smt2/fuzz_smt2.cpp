@@ -9,8 +9,8 @@
 #include <string>
 
 #include "smt2/interpreter.h"
-#include "smt2/sexpr.h"
-#include "smt2/smt2Scanner.h"
+#include "smt2reader/sexpr.h"
+#include "smt2reader/smt2Scanner.h"
 #include "support/stackDepth.h"
 
 namespace {

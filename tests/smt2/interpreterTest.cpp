@@ -4,13 +4,17 @@
 // incremental rounds against answers known by construction.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "smt2/interpreter.h"
-#include "smt2/sexpr.h"
-#include "smt2/smt2Scanner.h"
+#include "smt2reader/sexpr.h"
+#include "smt2reader/smt2Scanner.h"
 #include "support/stackDepth.h"
 
 namespace {
@@ -117,6 +121,92 @@ TEST(Smt2Interpreter, PopRemovesNamesAndAssertions) {
       "(declare-const x Real)(push 1)(declare-const y Real)(assert (> y x))(assert (< y x))(check-sat)(pop 1)"
       "(check-sat)(assert (> y 0))(declare-const y Bool)(assert y)(check-sat)(get-value (y))";
   EXPECT_EQ(runScript(s), "unsat\nsat\n(error \"line 1 column 125: unknown constant y\")\nsat\n((y true))\n");
+}
+
+// What a run printed on each stream, its exit status and the seeds the
+// engine was given after the interpreter was made.
+struct Captured {
+  std::string out, err;
+  int status = 0;
+  std::vector<unsigned> seeds;
+};
+
+Captured runCapturing(const std::string& script) {
+  std::ostringstream out, err;
+  Captured r;
+  runWithLargeStack([&]() -> int {
+    Smt2Scanner scanner(script);
+    SExprReader reader(scanner);
+    Smt2Interpreter interpreter(out, err, EngineKind::Online, 0);
+    interpreter.observeEngineSeed([&](unsigned seed) { r.seeds.push_back(seed); });
+    r.status = interpreter.run(reader, false);
+    return 0;
+  });
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Smt2Interpreter, DiagnosticsGoToTheDiagnosticChannel) {
+  const std::string contradiction =
+      "(declare-const x Real)(set-info :status unsat)(assert (> x 0))(check-sat)(echo \"after\")";
+  const std::string message = "error: the answer sat contradicts the declared status unsat (line 1)\n";
+
+  Captured byDefault = runCapturing(contradiction);
+  EXPECT_EQ(byDefault.out, "sat\n\"after\"\n");
+  EXPECT_EQ(byDefault.err, message);
+  EXPECT_EQ(byDefault.status, 3);
+
+  Captured toStdout = runCapturing("(set-option :diagnostic-output-channel \"stdout\")" + contradiction);
+  EXPECT_EQ(toStdout.out, "sat\n" + message + "\"after\"\n");
+  EXPECT_EQ(toStdout.err, "");
+  EXPECT_EQ(toStdout.status, 3);
+
+  char name[] = "/tmp/hylra-diagnostics-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  Captured toFile = runCapturing(std::string("(set-option :diagnostic-output-channel \"") + name + "\")" +
+                                 contradiction + "(get-option :diagnostic-output-channel)");
+  EXPECT_EQ(toFile.out, std::string("sat\n\"after\"\n\"") + name + "\"\n");
+  EXPECT_EQ(toFile.err, "");
+  EXPECT_EQ(readFile(name), message);
+  std::remove(name);
+}
+
+TEST(Smt2Interpreter, VerbosityReportsEachCheckOnTheDiagnosticChannel) {
+  const std::string checks = "(declare-const x Real)(assert (> x 0))(check-sat)(assert (< x 0))(check-sat)";
+  EXPECT_EQ(runCapturing(checks).err, "");
+  const Captured one = runCapturing("(set-option :verbosity 1)" + checks);
+  EXPECT_EQ(one.out, "sat\nunsat\n");
+  std::istringstream lines(one.err);
+  std::string first, second, rest;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_EQ(first.rfind("; check-sat 1: sat in ", 0), 0u) << one.err;
+  EXPECT_EQ(second.rfind("; check-sat 2: unsat in ", 0), 0u) << one.err;
+  EXPECT_FALSE(std::getline(lines, rest)) << one.err;
+  // From 2 on, the engine's statistics follow each line.
+  const Captured two = runCapturing("(set-option :verbosity 2)" + checks);
+  EXPECT_NE(two.err.find("; check-sat 2: unsat in "), std::string::npos);
+  EXPECT_GT(two.err.size(), one.err.size() + 20) << two.err;
+}
+
+TEST(Smt2Interpreter, RandomSeedReachesEveryEngine) {
+  const Captured r = runCapturing(
+      "(set-option :random-seed 7)(get-option :random-seed)(reset-assertions)"
+      "(set-option :random-seed 8)(reset)(get-option :random-seed)");
+  EXPECT_EQ(r.out, "7\n0\n");
+  // Set; the engine of reset-assertions; set again; the reset of the option
+  // and the engine of (reset).
+  EXPECT_EQ(r.seeds, (std::vector<unsigned>{7, 7, 8, 0, 0}));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "smt2/sexpr.h"
-#include "smt2/smt2Error.h"
+#include "smt2reader/sexpr.h"
+#include "smt2reader/smt2Error.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The S-expression pool (storage, copying between pools, printing) and the
 // reader that assembles expressions from tokens with explicit stacks.
-#include "smt2/sexpr.h"
+#include "smt2reader/sexpr.h"
 
 #include <ostream>
 #include <sstream>
 
-#include "smt2/smt2Error.h"
+#include "smt2reader/smt2Error.h"
 
 SRef SExprPool::atom(SKind kind, bool quoted, std::string_view text, unsigned line, unsigned column) {
   const SNode n{kind, quoted, line, column, std::uint32_t(chars.size()), std::uint32_t(text.size())};

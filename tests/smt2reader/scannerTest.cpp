@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "smt2/smt2Scanner.h"
+#include "smt2reader/smt2Scanner.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "smt2/sexpr.h"
-#include "smt2/smt2Error.h"
-#include "smt2/smt2Scanner.h"
+#include "smt2reader/sexpr.h"
+#include "smt2reader/smt2Error.h"
+#include "smt2reader/smt2Scanner.h"
 
 int main(int argc, char** argv) {
   unsigned long long commands = 0, nodes = 0;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "smt2/smt2Scanner.h"
+#include "smt2reader/smt2Scanner.h"
 
 enum class SKind : std::uint8_t { List, Symbol, Keyword, Numeral, Decimal, String, Hexadecimal, Binary };
 
