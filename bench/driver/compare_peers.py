@@ -143,8 +143,10 @@ def run(cmd, timeout, parse):
     if killed or cpu >= timeout or proc.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
         return "timeout", float(timeout)
     answer = parse(out.decode(errors="replace"))
-    if answer == "error" and cpu >= 0.9 * timeout:
-        # cvc5 catches SIGXCPU and exits by itself, without an answer
+    if answer == "error" and cpu >= 0.75 * cpu_limit:
+        # cvc5 catches SIGXCPU and exits by itself, without an answer; the
+        # processor time the kernel reports for it can fall short of the limit
+        # that raised the signal by a few scheduler ticks, more on a busy machine
         return "timeout", float(timeout)
     return answer, cpu
 
