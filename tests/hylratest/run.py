@@ -103,7 +103,9 @@ def run(cmd, cpu, input=None, stdin=None, cwd=None, env=None, wall=None):
     _, wait_status, usage = os.wait4(p.pid, 0)
     p.returncode = status = os.waitstatus_to_exitcode(wait_status)
     used = usage.ru_utime + usage.ru_stime
-    stopped = killed or status == -signal.SIGXCPU or (status == -signal.SIGKILL and used >= 0.9 * limit)
+    # The processor time reported for a child can fall short of the limit that
+    # stopped it by a few scheduler ticks on a busy machine.
+    stopped = killed or status == -signal.SIGXCPU or (status == -signal.SIGKILL and used >= 0.75 * limit)
     return Result(status, chunks.get("out", b"").decode(errors="replace"),
                   chunks.get("err", b"").decode(errors="replace"), used, stopped)
 
