@@ -390,7 +390,99 @@ FastInteger FastRational::get_den() const {
   return FastInteger(mpq_denref(mpq));
 }
 
+// ------------------------------------------- FastRational, 128-bit paths
+//
+// Operands between the word range and one GMP limb are common in simplex
+// tableaux.  For them mpq_add and mpq_mul spend most of their time in GMP's
+// call overhead, gcd setup and allocation; the same canonical result comes
+// from a few 128-bit operations and 64-bit gcds.  Magnitudes below 2^63 keep
+// every intermediate below 2^127.
+
+static_assert(sizeof(mp_limb_t) == 8 && GMP_NUMB_BITS == 64, "one GMP limb must be 64 bits");
+static_assert(sizeof(unsigned long) == 8, "mpz_set_ui must take 64 bits");
+
+namespace {
+
+// z = (negative ? -m : m).
+void setMpz(mpz_ptr z, uqword m, bool negative) {
+  const ulword hi = ulword(m >> 64), lo = ulword(m);
+  if (hi == 0) {
+    mpz_set_ui(z, lo);
+  } else {
+    mpz_set_ui(z, hi);
+    mpz_mul_2exp(z, z, 64);
+    mpz_add_ui(z, z, lo);
+  }
+  if (negative) mpz_neg(z, z);
+}
+
+constexpr ulword below63 = ulword(1) << 63;
+
+}  // namespace
+
+bool FastRational::get_small(lword& n, ulword& d) const {
+  if (has_word) {
+    n = num;
+    d = den;
+    return true;
+  }
+  mpz_srcptr zn = mpq_numref(mpq), zd = mpq_denref(mpq);
+  if (mpz_size(zn) > 1 || mpz_size(zd) > 1) return false;
+  const ulword an = mpz_getlimbn(zn, 0), ad = mpz_getlimbn(zd, 0);
+  if (an >= below63 || ad >= below63) return false;
+  n = mpz_sgn(zn) < 0 ? -lword(an) : lword(an);
+  d = ad;
+  return true;
+}
+
+// Like a GMP result, the value keeps its GMP form also when it fits a word.
+void FastRational::set_canonical128(qword n, uqword d) {
+  make_erase_mpq();
+  setMpz(mpq_numref(mpq), n < 0 ? -uqword(n) : uqword(n), n < 0);
+  setMpz(mpq_denref(mpq), d, false);
+  has_word = n >= INT_MIN && n <= INT_MAX && d <= uqword(INT_MAX);
+  if (has_word) {
+    num = word(n);
+    den = uword(d);
+  }
+}
+
+// With g = gcd(d1, d2) and t = n1 (d2 / g) + n2 (d1 / g), the sum in lowest
+// terms is (t / g') / ((d1 / g) (d2 / g')) where g' = gcd(t, g).
+bool FastRational::add_small(const FastRational& a, const FastRational& b, bool subtract, FastRational& r) {
+  lword n1, n2;
+  ulword d1, d2;
+  if (!a.get_small(n1, d1) || !b.get_small(n2, d2)) return false;
+  if (subtract) n2 = -n2;
+  const ulword g = gcd(d1, d2);
+  const qword t = qword(n1) * qword(d2 / g) + qword(n2) * qword(d1 / g);
+  if (t == 0) {
+    r.set_canonical128(0, 1);
+    return true;
+  }
+  const uqword at = t < 0 ? -uqword(t) : uqword(t);
+  const ulword g2 = g == 1 ? 1 : gcd(ulword(at % g), g);
+  r.set_canonical128(t / qword(g2), uqword(d1 / g) * uqword(d2 / g2));
+  return true;
+}
+
+// Cross-cancellation: gcd(n1, d2) and gcd(n2, d1) leave a product in lowest
+// terms.
+bool FastRational::mul_small(const FastRational& a, const FastRational& b, FastRational& r) {
+  lword n1, n2;
+  ulword d1, d2;
+  if (!a.get_small(n1, d1) || !b.get_small(n2, d2)) return false;
+  if (n1 == 0 || n2 == 0) {
+    r.set_canonical128(0, 1);
+    return true;
+  }
+  const ulword g1 = gcd(absLword(n1), d2), g2 = gcd(absLword(n2), d1);
+  r.set_canonical128(qword(n1 / lword(g1)) * qword(n2 / lword(g2)), uqword(d1 / g2) * uqword(d2 / g1));
+  return true;
+}
+
 FastRational& FastRational::add_big(const FastRational& b) {
+  if (add_small(*this, b, false, *this)) return *this;
   force_make_mpq();
   b.force_make_mpq();
   mpq_add(mpq, mpq, b.mpq);
@@ -399,6 +491,7 @@ FastRational& FastRational::add_big(const FastRational& b) {
 }
 
 FastRational& FastRational::sub_assign_big(const FastRational& b) {
+  if (add_small(*this, b, true, *this)) return *this;
   force_make_mpq();
   b.force_make_mpq();
   mpq_sub(mpq, mpq, b.mpq);
@@ -407,6 +500,7 @@ FastRational& FastRational::sub_assign_big(const FastRational& b) {
 }
 
 FastRational& FastRational::mul_assign_big(const FastRational& b) {
+  if (mul_small(*this, b, *this)) return *this;
   force_make_mpq();
   b.force_make_mpq();
   mpq_mul(mpq, mpq, b.mpq);
@@ -424,9 +518,10 @@ FastRational& FastRational::div_assign_big(const FastRational& b) {
 }
 
 FastRational FastRational::sub_big(const FastRational& a, const FastRational& b) {
+  FastRational r;
+  if (add_small(a, b, true, r)) return r;
   a.force_make_mpq();
   b.force_make_mpq();
-  FastRational r;
   r.make_erase_mpq();
   mpq_sub(r.mpq, a.mpq, b.mpq);
   r.make_word();
@@ -434,9 +529,10 @@ FastRational FastRational::sub_big(const FastRational& a, const FastRational& b)
 }
 
 FastRational FastRational::mul_big(const FastRational& a, const FastRational& b) {
+  FastRational r;
+  if (mul_small(a, b, r)) return r;
   a.force_make_mpq();
   b.force_make_mpq();
-  FastRational r;
   r.make_erase_mpq();
   mpq_mul(r.mpq, a.mpq, b.mpq);
   r.make_word();

@@ -36,6 +36,8 @@ typedef long long lword;            // 64-bit signed
 typedef unsigned long long ulword;  // 64-bit unsigned
 static_assert(sizeof(word) == 4 && sizeof(uword) == 4, "word must be 32 bits");
 static_assert(sizeof(lword) == 8 && sizeof(ulword) == 8, "lword must be 64 bits");
+__extension__ typedef __int128 qword;            // 128-bit signed
+__extension__ typedef unsigned __int128 uqword;  // 128-bit unsigned
 
 // -1, 0 or 1 as a is less than, equal to or greater than b.
 inline int compare(lword a, lword b) { return (a > b) - (a < b); }
@@ -519,6 +521,16 @@ private:
   }
 
   void init_fraction(word n, uword d);
+  // The value as n / d when |n| and d are below 2^63 (a word value, or a GMP
+  // value of one limb each); false otherwise.
+  bool get_small(lword& n, ulword& d) const;
+  // Stores the canonical n / d (|n|, d below 2^127) in the GMP form, and as
+  // a word too when it fits.
+  void set_canonical128(qword n, uqword d);
+  // r = a + b (or a - b) and r = a * b in 128-bit arithmetic when both
+  // operands pass get_small; false (r unchanged) otherwise.  r may alias a or b.
+  static bool add_small(const FastRational& a, const FastRational& b, bool subtract, FastRational& r);
+  static bool mul_small(const FastRational& a, const FastRational& b, FastRational& r);
   FastRational& assign_big(const FastRational& o);
   [[noreturn]] static void throw_division_by_zero();
   int compare_big(const FastRational& b) const;

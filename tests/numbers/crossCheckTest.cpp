@@ -400,6 +400,44 @@ TEST(CrossCheckWithGmp, RationalOperationsOnBoundaryValues) {
   }
 }
 
+// Sums, differences and products of operands that fit one GMP limb are
+// computed in 128 bits when numerator and denominator are below 2^63.  Every
+// pair of numerators and denominators at that limit (and at the word limit),
+// in every form, against GMP: the intermediates reach 2^126, results reach
+// two limbs, cancel to zero, or fall back to a word.
+TEST(CrossCheckWithGmp, RationalOperationsAtTheOneLimbLimit) {
+  auto power = [](unsigned bits, int delta) {
+    Z z;
+    mpz_ui_pow_ui(z.v, 2, bits);
+    if (delta < 0) mpz_sub_ui(z.v, z.v, unsigned(-delta));
+    if (delta > 0) mpz_add_ui(z.v, z.v, unsigned(delta));
+    return z;
+  };
+  std::vector<Z> nums, dens;
+  for (const Z& z : {Z("0"), Z("1"), Z("6"), power(31, 0), power(62, 1), power(63, -25), power(63, -1), power(63, 0),
+                     power(64, -1), power(64, 0)}) {
+    nums.push_back(z);
+    Z n;
+    mpz_neg(n.v, z.v);
+    if (mpz_sgn(z.v) != 0) nums.push_back(n);
+  }
+  for (const Z& z : {Z("1"), Z("3"), power(31, -1), power(32, 0), power(62, 0), power(63, -1), power(63, -3),
+                     power(63, 0), power(64, -1)})
+    dens.push_back(z);
+  std::vector<Q> pool;
+  for (const Z& n : nums)
+    for (const Z& d : dens) pool.push_back(rationalOf(n, d));
+  // x and a neighbour that shares most of its factors: sums cancel to zero or
+  // to small values, products to a word.
+  const Q third = rationalOf(Z("1"), Z("3"));
+  for (size_t i = 0; i < pool.size(); ++i) {
+    for (size_t j = 0; j < pool.size(); ++j) checkRationalPair(pool[i], pool[j], unsigned(i + j), unsigned(i + 2 * j));
+    Q neighbour;
+    mpq_add(neighbour.v, pool[i].v, third.v);
+    for (unsigned path = 0; path < 6; ++path) checkRationalPair(pool[i], neighbour, path, path + 1);
+  }
+}
+
 TEST(CrossCheckWithGmp, RationalOperationsOnRandomValues) {
   const std::vector<Z> ints = boundaryIntegers();
   RandomNumbers random(4242);
