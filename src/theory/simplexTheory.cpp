@@ -19,6 +19,7 @@ TVar SimplexTheory::newVariable() {
   definition.emplace_back();
   numericOf.push_back(noNumeric);
   inBroken.push_back(0);
+  leaveCount.push_back(0);
   return x;
 }
 
@@ -189,6 +190,9 @@ CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
   ++stats.checks;
   unsigned pivots = 0;
   bool bland = false;
+  for (TVar v : leftBasis) leaveCount[v] = 0;
+  leftBasis.clear();
+  const unsigned pivotLimit = blandPivots + blandPivotsPerRow * tableau.numRows();
   while (!broken.empty()) {
     if (interruptPoll && (pivots & 7) == 7 && interruptPoll(interruptContext)) return CheckResult::Interrupted;
     const TVar x = broken.top();
@@ -196,7 +200,7 @@ CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
     inBroken[x] = 0;
     if (!tableau.isBasic(x) || !violated(x)) continue;
     const Side s = beyond(Lower, x) ? Lower : Upper;
-    if (!bland && pivots >= blandThreshold) {
+    if (!bland && (pivots >= pivotLimit || leaveCount[x] >= blandLeaves)) {
       bland = true;
       ++stats.blandSwitches;
     }
@@ -208,6 +212,7 @@ CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
       return CheckResult::Conflict;
     }
     pivotAndUpdate(x, pos, bounds[s][x].value);
+    if (leaveCount[x]++ == 0) leftBasis.push_back(x);
     ++pivots;
     ++stats.pivots;
   }

@@ -108,8 +108,16 @@ public:
   Value numericValue(unsigned i) const;
   unsigned numNumeric() const { return static_cast<unsigned>(numericVar.size()); }
 
-  // Bound on the pivots of one check before Bland's rule takes over.
-  void setBlandThreshold(unsigned pivots) { blandThreshold = pivots; }
+  // Bland's rule takes over in a check after 1,000 pivots plus four per row,
+  // or once a variable has left the basis 100 times in it (which is how
+  // cycling shows). A large tableau needs thousands of pivots to become
+  // feasible, and switching early makes every one of them expensive. Tests
+  // set both limits to `pivots` to exercise the switch.
+  void setBlandThreshold(unsigned pivots) {
+    blandPivots = pivots;
+    blandPivotsPerRow = 0;
+    blandLeaves = pivots;
+  }
   const Statistics& statistics() const { return stats; }
 
   // The trail whose positions assertLiteral is given (it must outlive the
@@ -201,7 +209,11 @@ private:
   std::unordered_map<HashedLinearForm<FastInteger>, TVar> slackOf;
   BrokenQueue broken;
   IndexedVector<TVar, char> inBroken;
-  unsigned blandThreshold = 1000;
+  unsigned blandPivots = 1000;     // pivots of one check before Bland's rule,
+  unsigned blandPivotsPerRow = 4;  // plus this many per row of the tableau
+  unsigned blandLeaves = 100;      // times one variable may leave the basis in a check
+  IndexedVector<TVar, unsigned> leaveCount;  // per variable, in the running check (zero outside it)
+  std::vector<TVar> leftBasis;               // the variables whose leaveCount is not zero
   bool (*interruptPoll)(void*) = nullptr;
   void* interruptContext = nullptr;
   const vec<Lit>* attachedTrail = nullptr;
