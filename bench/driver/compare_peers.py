@@ -57,6 +57,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests"))  # the hylratest package
+from hylratest import manifest  # noqa: E402
 SHARED = os.path.abspath(os.path.join(ROOT, "..", "shared"))
 BENCH = os.path.join(SHARED, "benchmarks")
 BENCH_SMT2 = os.path.join(SHARED, "benchmarks-smt2")
@@ -102,21 +104,7 @@ def smt2_expected(row):
     one per check-sat: the answer z3 and cvc5 agree on in the manifest (three
     declared statuses are wrong), the declared status where neither answered,
     else none."""
-    n = int(row["check_sat_count"])
-
-    def split(s):
-        return (s.split(",") + ["none"] * n)[:n]
-
-    result = []
-    for a, b, d in zip(split(row["z3_answer"]), split(row["cvc5_answer"]), split(row["declared_status"])):
-        known = {x for x in (a, b) if x in ("sat", "unsat")}
-        if len(known) == 1:
-            result.append(known.pop())
-        elif not known and d in ("sat", "unsat"):
-            result.append(d)
-        else:
-            result.append("none")
-    return ",".join(result)
+    return ",".join(a or "none" for a in manifest.expected_answers(row))
 
 
 def run(cmd, timeout, parse):
