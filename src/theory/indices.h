@@ -51,7 +51,6 @@ public:
   void pop_back() { items.pop_back(); }
   T& back() { return items.back(); }
   const T& back() const { return items.back(); }
-  void resize(unsigned n, const T& x) { items.resize(n, x); }
 
   typename std::vector<T>::iterator begin() { return items.begin(); }
   typename std::vector<T>::iterator end() { return items.end(); }

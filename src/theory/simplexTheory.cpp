@@ -274,10 +274,10 @@ SimplexTheory::Value SimplexTheory::numericValue(unsigned i) const {
 void SimplexTheory::checkInvariantsNowAndThen() {
   // The whole check reads every row entry, bound, undo entry and atom, while
   // most calls of check() and backtrack() touch a few rows. After each run
-  // the next one is put off for one call per 128 items read, so that a debug
-  // run of a large problem spends a bounded share of its time here (a few
-  // per cent on the benchmarks measured), and small problems are checked
-  // after every call.
+  // the next one is put off by one call for every 32 items read: small
+  // problems are checked after (nearly) every call, and a debug run of a
+  // large one spends a bounded share of its time here (a few per cent on the
+  // benchmarks measured).
   if (invariantCountdown > 0) {
     --invariantCountdown;
     return;
@@ -285,7 +285,7 @@ void SimplexTheory::checkInvariantsNowAndThen() {
   checkInvariants();
   size_t size = tableau.numVariables() + undo.size() + atoms.size();
   for (RowId r{0}; r.id < tableau.numRows(); ++r.id) size += tableau.row(r).size();
-  invariantCountdown = size / 128;
+  invariantCountdown = size / 32;
 }
 
 void SimplexTheory::checkInvariants() const {
