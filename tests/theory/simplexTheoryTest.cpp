@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "theory/simplexTheory.h"
@@ -254,6 +255,38 @@ TEST(SimplexTheory, InterruptedCheckResumesWithTheRightAnswer) {
       EXPECT_EQ(conflict.size(), trail.size());
     }
   }
+}
+
+// A feasible conjunction of many difference bounds needs far more pivots
+// than a fixed limit of a thousand, none of them a cycle: the check must not
+// fall back to Bland's rule (whose entering choices ignore sparsity and fill
+// the rows in), and its model must satisfy every bound.
+TEST(SimplexTheory, ALargeFeasibleConjunctionIsSolvedWithoutBlandsRule) {
+  const unsigned vars = 300, bounds = 3000;
+  std::mt19937 rng(11);
+  std::vector<int> hidden(vars);
+  for (int& h : hidden) h = static_cast<int>(rng() % 1000);
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+  std::vector<AtomSpec> atoms;
+  for (unsigned k = 0; k < bounds; ++k) {
+    unsigned i = rng() % vars, j = rng() % vars;
+    if (i == j) j = (j + 1) % vars;
+    if (i > j) std::swap(i, j);
+    std::vector<int> f(vars, 0);
+    f[i] = 1;
+    f[j] = -1;
+    // x_i - x_j <= c with c at or just above its value at the hidden point.
+    atoms.push_back(AtomSpec{f, true, FastRational(hidden[i] - hidden[j] + static_cast<int>(rng() % 3))});
+  }
+  SimplexTheory t;
+  registerAll(t, atoms, names);
+  vec<Lit> conflict, implied;
+  for (unsigned v = 0; v < atoms.size(); ++v) ASSERT_TRUE(t.assertLiteral(Lit(v), static_cast<int>(v), conflict, implied));
+  ASSERT_EQ(t.check(conflict), CheckResult::Feasible);
+  EXPECT_GT(t.statistics().pivots, 1000u);
+  EXPECT_EQ(t.statistics().blandSwitches, 0u);
+  for (unsigned v = 0; v < atoms.size(); ++v) EXPECT_TRUE(holds(t, atoms[v], Lit(v))) << "bound " << v;
 }
 
 }  // namespace
