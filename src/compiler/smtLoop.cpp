@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "linear/atomBound.h"
 #include "compiler/formulaCompiler.h"
+#include "linear/atomBound.h"
 #include "simplex/fastSimplex.h"
 #include "support/internalError.h"
 #include "support/stageTimer.h"

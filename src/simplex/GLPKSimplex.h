@@ -80,10 +80,10 @@ private:
   // 1,000 more for small problems.
   int iterationLimit() const;
 
-  glp_prob* lp;              // owned GLPK problem object
+  glp_prob* lp;               // owned GLPK problem object
   std::ostream* progressOut;  // where check() reports
-  uint32_t nrAllVariables;   // columns + rows
-  uint32_t nrTrueVariables;  // columns
+  uint32_t nrAllVariables;    // columns + rows
+  uint32_t nrTrueVariables;   // columns
   bool usable = true;
   bool lastUsable = false;
 };

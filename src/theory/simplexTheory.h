@@ -209,9 +209,9 @@ private:
   std::unordered_map<HashedLinearForm<FastInteger>, TVar> slackOf;
   BrokenQueue broken;
   IndexedVector<TVar, char> inBroken;
-  unsigned blandPivots = 1000;     // pivots of one check before Bland's rule,
-  unsigned blandPivotsPerRow = 4;  // plus this many per row of the tableau
-  unsigned blandLeaves = 100;      // times one variable may leave the basis in a check
+  unsigned blandPivots = 1000;               // pivots of one check before Bland's rule,
+  unsigned blandPivotsPerRow = 4;            // plus this many per row of the tableau
+  unsigned blandLeaves = 100;                // times one variable may leave the basis in a check
   IndexedVector<TVar, unsigned> leaveCount;  // per variable, in the running check (zero outside it)
   std::vector<TVar> leftBasis;               // the variables whose leaveCount is not zero
   bool (*interruptPoll)(void*) = nullptr;

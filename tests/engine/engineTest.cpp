@@ -189,8 +189,8 @@ TEST_P(EachEngine, ShrinkCoreDropsTheAssumptionsTheConflictDoesNotNeed) {
   for (int i = 0; i < 6; ++i) {
     const Lit t = engine->compiler().newAuxiliary();
     trackers.push_back(t);
-    const Lit bound =
-        i % 2 == 0 ? atom({{x, 1}}, GREATER_OR_EQUAL, FastRational(i)) : atom({{x, 1}}, LESS_OR_EQUAL, FastRational(i - 1));
+    const Lit bound = i % 2 == 0 ? atom({{x, 1}}, GREATER_OR_EQUAL, FastRational(i))
+                                 : atom({{x, 1}}, LESS_OR_EQUAL, FastRational(i - 1));
     clause({~t, bound});
   }
   const Lit selector = engine->compiler().newAuxiliary();

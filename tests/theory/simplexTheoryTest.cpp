@@ -282,7 +282,8 @@ TEST(SimplexTheory, ALargeFeasibleConjunctionIsSolvedWithoutBlandsRule) {
   SimplexTheory t;
   registerAll(t, atoms, names);
   vec<Lit> conflict, implied;
-  for (unsigned v = 0; v < atoms.size(); ++v) ASSERT_TRUE(t.assertLiteral(Lit(v), static_cast<int>(v), conflict, implied));
+  for (unsigned v = 0; v < atoms.size(); ++v)
+    ASSERT_TRUE(t.assertLiteral(Lit(v), static_cast<int>(v), conflict, implied));
   ASSERT_EQ(t.check(conflict), CheckResult::Feasible);
   EXPECT_GT(t.statistics().pivots, 1000u);
   EXPECT_EQ(t.statistics().blandSwitches, 0u);
