@@ -19,13 +19,12 @@ void lboolAssignment::assign(Lit x) {
 }
 
 FormulaCompiler::FormulaCompiler() : ownedSolver(std::make_unique<Solver>()), solver(*ownedSolver), propVars(&solver) {
-  trueVarLit = getPropLit(Proposition("$true", false));
-  vec<Lit> unit;
-  unit.push(trueVarLit);
-  addClause(unit);
+  addTrueLiteral();
 }
 
-FormulaCompiler::FormulaCompiler(Solver& sat) : solver(sat), propVars(&solver) {
+FormulaCompiler::FormulaCompiler(Solver& sat) : solver(sat), propVars(&solver) { addTrueLiteral(); }
+
+void FormulaCompiler::addTrueLiteral() {
   trueVarLit = getPropLit(Proposition("$true", false));
   vec<Lit> unit;
   unit.push(trueVarLit);

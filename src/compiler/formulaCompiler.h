@@ -110,6 +110,8 @@ public:
   const AutoIncMapper<HashedLinearForm<FastInteger>, unsigned>& simplexForms() const { return forms; }
 
 private:
+  // The literal standing for true, fixed by a unit clause.
+  void addTrueLiteral();
   // Checks a model accepted by the simplex against every decided atom, exactly.
   template <class Simplex>
   void verifyTheoryModel(const Simplex& simplex) const;

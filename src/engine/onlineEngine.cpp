@@ -25,11 +25,9 @@ void OnlineEngine::registerNewAtoms() {
 
 Answer OnlineEngine::decide(const vec<Lit>& assumptions, const Deadline& deadline) {
   registerNewAtoms();
-  if (deadline.isSet())
-    sat.setDeadline(deadline.time());
-  else
-    sat.clearDeadline();
+  sat.setDeadline(deadline.isSet() ? &deadline : nullptr);
   const bool found = sat.solve(assumptions);
+  sat.setDeadline(nullptr);
   if (sat.interrupted()) return Answer::Unknown;
   return found ? Answer::Sat : Answer::Unsat;
 }

@@ -10,16 +10,6 @@
 #include "linear/constraints.h"
 #include "numbers/numerics.h"
 
-// The shape of an atom: its side and its constant.
-struct AtomShape {
-  bool upper;  // f <= rhs (otherwise f >= rhs)
-  FastRational rhs;
-
-  static AtomShape of(const LinearConstraint& atom) {
-    return AtomShape{atom.getComparator() == LESS_OR_EQUAL, atom.rhsPart()};
-  }
-};
-
 // The bound that an atom states on its form when it has the given truth.
 struct AtomBound {
   bool lower;         // a lower bound on the form (otherwise an upper bound)

@@ -15,8 +15,6 @@ public:
   }
   bool isSet() const { return active; }
   bool passed() const { return active && std::chrono::steady_clock::now() >= when; }
-  // Requires isSet().
-  std::chrono::steady_clock::time_point time() const { return when; }
 
 private:
   bool active = false;

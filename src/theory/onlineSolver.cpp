@@ -10,7 +10,7 @@ OnlineSolver::OnlineSolver() {
   simplex.attachTrail(&trail);
 }
 
-bool OnlineSolver::pastDeadline() const { return hasDeadline && std::chrono::steady_clock::now() >= deadline; }
+bool OnlineSolver::pastDeadline() const { return deadline && deadline->passed(); }
 
 bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
   while (theoryHead < trail.size()) {
@@ -60,7 +60,7 @@ int OnlineSolver::theoryPhase(Var v) {
 
 bool OnlineSolver::stopRequested() {
   if (checkInterrupted) return true;
-  if (!hasDeadline) return false;
+  if (!deadline) return false;
   if (++stopPolls % 16 != 0) return false;
   return pastDeadline();
 }

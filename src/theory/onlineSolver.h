@@ -7,9 +7,8 @@
 // variables reuse their last value (phase saving).
 #pragma once
 
-#include <chrono>
-
 #include "sat/Solver.h"
+#include "support/deadline.h"
 #include "theory/simplexTheory.h"
 
 class OnlineSolver : public Solver {
@@ -24,14 +23,10 @@ public:
     simplex.registerAtom(v, form, upper, rhs);
   }
 
-  // Wall-clock deadline of the running solve(); none by default.
-  void setDeadline(std::chrono::steady_clock::time_point when) {
+  // The deadline that the next solve() polls (it must outlive the solve;
+  // nullptr: none).
+  void setDeadline(const Deadline* when) {
     deadline = when;
-    hasDeadline = true;
-    checkInterrupted = false;
-  }
-  void clearDeadline() {
-    hasDeadline = false;
     checkInterrupted = false;
   }
 
@@ -54,8 +49,7 @@ private:
   vec<Lit> cause;                 // per variable: the literal whose bound implied it
   vec<char> savedPhase;           // per variable: 1 when last assigned false
   vec<Lit> implied;               // scratch
-  std::chrono::steady_clock::time_point deadline;
-  bool hasDeadline = false;
+  const Deadline* deadline = nullptr;
   unsigned stopPolls = 0;
   uint64_t unatePropagations = 0;
 };
