@@ -288,39 +288,51 @@ void FastRational::init_fraction(word n, uword d) {
     den = rd;
     return;
   }
-  mpq_init(mpq);
+  make_erase_mpq();
   mpz_set_si(mpq_numref(mpq), long(rn));
   mpz_set_ui(mpq_denref(mpq), rd);
-  has_mpq = true;
-  has_word = false;
+  den = 0;
 }
 
-FastRational::FastRational(const FastInteger& x) : has_mpq(false), has_word(true), num(0), den(1) {
+FastRational::FastRational(const FastInteger& x) : num(0), den(1), mpq(nullptr) {
   if (x.has_word) {
     num = x.num;
   } else {
-    mpq_init(mpq);
-    mpz_set(mpq_numref(mpq), x.mpz);
-    has_mpq = true;
-    has_word = false;
+    make_erase_mpq();
+    mpq_set_z(mpq, x.mpz);
+    den = 0;
   }
+}
+
+void FastRational::alloc_mpq() {
+  mpq = new __mpq_struct;
+  mpq_init(mpq);
+}
+
+void FastRational::free_mpq() {
+  mpq_clear(mpq);
+  delete mpq;
+  mpq = nullptr;
 }
 
 FastRational& FastRational::assign_big(const FastRational& o) {
   if (this == &o) return *this;
   make_erase_mpq();
   mpq_set(mpq, o.mpq);
-  has_word = false;
+  den = 0;
   return *this;
 }
 
 FastRational& FastRational::operator=(FastRational&& o) noexcept {
   if (this == &o) return *this;
-  if (o.has_word) return set_word(o.num, o.den);
+  if (o.hasWord()) return set_word(o.num, o.den);
   kill_mpq();
-  has_word = false;
-  has_mpq = true;
-  steal_mpq(o);
+  mpq = o.mpq;
+  num = 0;
+  den = 0;
+  o.mpq = nullptr;
+  o.num = 0;
+  o.den = 1;
   return *this;
 }
 
@@ -330,26 +342,25 @@ void FastRational::make_word() {
   if (mpz_fits_sint_p(mpq_numref(mpq)) && mpz_cmp_ui(mpq_denref(mpq), INT_MAX) <= 0) {
     num = word(mpz_get_si(mpq_numref(mpq)));
     den = uword(mpz_get_ui(mpq_denref(mpq)));
-    has_word = true;
   } else {
-    has_word = false;
+    den = 0;
   }
 }
 
 void FastRational::get_mpq(mpq_t out) const {
-  if (has_word)
+  if (hasWord())
     mpq_set_si(out, num, den);
   else
     mpq_set(out, mpq);
 }
 
 bool FastRational::isWellFormed() const {
-  if (!has_word && !has_mpq) return false;
-  if (has_word) {
+  if (!hasWord() && !hasMpq()) return false;
+  if (hasWord()) {
     if (den == 0 || den > uword(INT_MAX)) return false;
     if (gcd(absWord(num), den) != 1) return false;  // also makes 0 into 0/1
   }
-  if (has_mpq) {
+  if (hasMpq()) {
     if (mpz_sgn(mpq_denref(mpq)) <= 0) return false;
     mpz_t g;
     mpz_init(g);
@@ -357,7 +368,7 @@ bool FastRational::isWellFormed() const {
     bool coprime = mpz_cmp_ui(g, 1) == 0;
     mpz_clear(g);
     if (!coprime) return false;
-    if (has_word) return mpz_cmp_si(mpq_numref(mpq), num) == 0 && mpz_cmp_ui(mpq_denref(mpq), den) == 0;
+    if (hasWord()) return mpz_cmp_si(mpq_numref(mpq), num) == 0 && mpz_cmp_ui(mpq_denref(mpq), den) == 0;
     return !(mpz_fits_sint_p(mpq_numref(mpq)) && mpz_cmp_ui(mpq_denref(mpq), INT_MAX) <= 0);
   }
   return true;
@@ -366,8 +377,8 @@ bool FastRational::isWellFormed() const {
 // Compares against the other operand's word when it has one, so that no
 // GMP form is created for it.
 int FastRational::compare_big(const FastRational& b) const {
-  if (has_word) return -signOf(mpq_cmp_si(b.mpq, num, den));
-  if (b.has_word) return signOf(mpq_cmp_si(mpq, b.num, b.den));
+  if (hasWord()) return -signOf(mpq_cmp_si(b.mpq, num, den));
+  if (b.hasWord()) return signOf(mpq_cmp_si(mpq, b.num, b.den));
   return signOf(mpq_cmp(mpq, b.mpq));
 }
 
@@ -376,17 +387,17 @@ size_t FastRational::hash_big() const {
 }
 
 unsigned FastRational::size() const {
-  if (has_word) return 64;
+  if (hasWord()) return 64;
   return unsigned(mpz_sizeinbase(mpq_numref(mpq), 2) + mpz_sizeinbase(mpq_denref(mpq), 2));
 }
 
 FastInteger FastRational::get_num() const {
-  if (has_word) return FastInteger(num);
+  if (hasWord()) return FastInteger(num);
   return FastInteger(mpq_numref(mpq));
 }
 
 FastInteger FastRational::get_den() const {
-  if (has_word) return FastInteger(word(den));
+  if (hasWord()) return FastInteger(word(den));
   return FastInteger(mpq_denref(mpq));
 }
 
@@ -421,7 +432,7 @@ constexpr ulword below63 = ulword(1) << 63;
 }  // namespace
 
 bool FastRational::get_small(lword& n, ulword& d) const {
-  if (has_word) {
+  if (hasWord()) {
     n = num;
     d = den;
     return true;
@@ -440,10 +451,11 @@ void FastRational::set_canonical128(qword n, uqword d) {
   make_erase_mpq();
   setMpz(mpq_numref(mpq), n < 0 ? -uqword(n) : uqword(n), n < 0);
   setMpz(mpq_denref(mpq), d, false);
-  has_word = n >= INT_MIN && n <= INT_MAX && d <= uqword(INT_MAX);
-  if (has_word) {
+  if (n >= INT_MIN && n <= INT_MAX && d <= uqword(INT_MAX)) {
     num = word(n);
     den = uword(d);
+  } else {
+    den = 0;
   }
 }
 
@@ -570,7 +582,7 @@ FastRational FastRational::inverse_big() const {
 }
 
 void FastRational::print(std::ostream& out) const {
-  if (has_word) {
+  if (hasWord()) {
     out << num;
     if (den != 1) out << "/" << den;
   } else {
@@ -580,8 +592,8 @@ void FastRational::print(std::ostream& out) const {
 
 void FastRational::print_details(std::ostream& out) const {
   out << "[";
-  if (has_word) out << "WORD(" << num << "/" << den << ")";
-  if (has_mpq) out << "MPQ(" << mpqString(mpq) << ")";
+  if (hasWord()) out << "WORD(" << num << "/" << den << ")";
+  if (hasMpq()) out << "MPQ(" << mpqString(mpq) << ")";
   out << "]";
 }
 

@@ -265,33 +265,35 @@ private:
 std::ostream& operator<<(std::ostream& out, const FastInteger& x);
 
 class FastRational {
-  mutable bool has_mpq;  // mpq is initialised and holds the value
-  bool has_word;         // num/den hold the value
-  word num;              // numerator of the word form
-  uword den;             // denominator of the word form, in [1, 2^31 - 1]
-  mutable mpq_t mpq;     // the value, when has_mpq; owned
+  // Sixteen bytes, so that tableau rows and bound arrays stay compact: the
+  // word form n / d, and the GMP form on the heap when the value needs it
+  // (or when it was asked for; it then caches the word value).
+  word num;             // numerator of the word form
+  uword den;            // denominator of the word form, in [1, 2^31 - 1]; 0: no word form
+  mutable mpq_ptr mpq;  // the value in GMP form, or null; owned
 
 public:
-  FastRational() : has_mpq(false), has_word(true), num(0), den(1) {}
-  FastRational(word n) : has_mpq(false), has_word(true), num(n), den(1) {}
+  FastRational() : num(0), den(1), mpq(nullptr) {}
+  FastRational(word n) : num(n), den(1), mpq(nullptr) {}
   // n / d in lowest terms; d must be positive.
-  FastRational(word n, uword d) : has_mpq(false), has_word(true), num(n), den(d) {
+  FastRational(word n, uword d) : num(n), den(d), mpq(nullptr) {
     if (d != 1) init_fraction(n, d);
   }
   FastRational(const FastInteger& x);
   // Copies the value; a cached GMP form of a word value is not copied.
-  FastRational(const FastRational& o) : has_mpq(false), has_word(o.has_word), num(o.num), den(o.den) {
-    if (!has_word) {
-      mpq_init(mpq);
+  FastRational(const FastRational& o) : num(o.num), den(o.den), mpq(nullptr) {
+    if (!o.hasWord()) {
+      make_erase_mpq();
       mpq_set(mpq, o.mpq);
-      has_mpq = true;
     }
   }
-  FastRational(FastRational&& o) noexcept : has_mpq(o.has_mpq), has_word(o.has_word), num(o.num), den(o.den) {
-    if (has_mpq) steal_mpq(o);
+  FastRational(FastRational&& o) noexcept : num(o.num), den(o.den), mpq(o.mpq) {
+    o.mpq = nullptr;
+    o.num = 0;
+    o.den = 1;
   }
   FastRational& operator=(const FastRational& o) {
-    if (o.has_word) return set_word(o.num, o.den);
+    if (o.hasWord()) return set_word(o.num, o.den);
     return assign_big(o);
   }
   FastRational& operator=(FastRational&& o) noexcept;
@@ -299,26 +301,26 @@ public:
 
   // Creates the cached GMP form; the value does not change.
   void force_make_mpq() const {
-    if (!has_mpq) const_cast<FastRational*>(this)->make_mpq();
+    if (!mpq) const_cast<FastRational*>(this)->make_mpq();
   }
 
   // Representation queries (for tests and diagnostics).
-  bool hasWord() const { return has_word; }
-  bool hasMpq() const { return has_mpq; }
+  bool hasWord() const { return den != 0; }
+  bool hasMpq() const { return mpq != nullptr; }
   // Sets the initialised out to this value.
   void get_mpq(mpq_t out) const;
   // True when the held forms satisfy the class invariants.
   bool isWellFormed() const;
 
   friend bool operator==(const FastRational& a, const FastRational& b) {
-    if (a.has_word && b.has_word) return a.num == b.num && a.den == b.den;
-    if (a.has_word != b.has_word) return false;  // a word value never equals a non-word one
+    if (a.hasWord() && b.hasWord()) return a.num == b.num && a.den == b.den;
+    if (a.hasWord() != b.hasWord()) return false;  // a word value never equals a non-word one
     return mpq_equal(a.mpq, b.mpq) != 0;
   }
   friend bool operator!=(const FastRational& a, const FastRational& b) { return !(a == b); }
   // -1, 0 or 1.
   int compare(const FastRational& b) const {
-    if (has_word && b.has_word) {
+    if (hasWord() && b.hasWord()) {
       if (den == b.den) return ::compare(lword(num), lword(b.num));
       return ::compare(lword(num) * lword(b.den), lword(b.num) * lword(den));
     }
@@ -330,24 +332,24 @@ public:
   friend bool operator>=(const FastRational& a, const FastRational& b) { return a.compare(b) >= 0; }
 
   int sign() const {
-    if (has_word) return (num > 0) - (num < 0);
+    if (hasWord()) return (num > 0) - (num < 0);
     return mpq_sgn(mpq);
   }
-  bool isZero() const { return has_word ? num == 0 : mpq_sgn(mpq) == 0; }
+  bool isZero() const { return hasWord() ? num == 0 : mpq_sgn(mpq) == 0; }
   FastInteger get_num() const;
   FastInteger get_den() const;
-  double get_d() const { return has_word ? double(num) / double(den) : mpq_get_d(mpq); }
+  double get_d() const { return hasWord() ? double(num) / double(den) : mpq_get_d(mpq); }
   // num * 33 + den in size_t arithmetic.
   size_t hash() const {
-    if (has_word) return size_t(lword(num)) * 33u + size_t(den);
+    if (hasWord()) return size_t(lword(num)) * 33u + size_t(den);
     return hash_big();
   }
   // 64 for a word value, else the bit lengths of numerator plus denominator.
   unsigned size() const;
 
   FastRational& operator+=(const FastRational& b) {
-    if (b.has_word && b.num == 0) return *this;
-    if (has_word && b.has_word) {
+    if (b.hasWord() && b.num == 0) return *this;
+    if (hasWord() && b.hasWord()) {
       if (b.den == 1) {
         lword n = lword(num) + lword(b.num) * lword(den);
         if (fitsWordRange(n)) {
@@ -364,7 +366,7 @@ public:
     return add_big(b);
   }
   friend FastRational operator-(const FastRational& a, const FastRational& b) {
-    if (a.has_word && b.has_word) {
+    if (a.hasWord() && b.hasWord()) {
       if (b.num == 0) return a;
       FastRational r;
       if (a.num == 0) {
@@ -395,10 +397,10 @@ public:
     return sub_big(a, b);
   }
   friend FastRational operator*(const FastRational& a, const FastRational& b) {
-    if ((a.has_word && a.num == 0) || (b.has_word && b.num == 0)) return FastRational();
-    if (a.has_word && a.num == 1 && a.den == 1) return b;
-    if (b.has_word && b.num == 1 && b.den == 1) return a;
-    if (a.has_word && b.has_word) {
+    if ((a.hasWord() && a.num == 0) || (b.hasWord() && b.num == 0)) return FastRational();
+    if (a.hasWord() && a.num == 1 && a.den == 1) return b;
+    if (b.hasWord() && b.num == 1 && b.den == 1) return a;
+    if (a.hasWord() && b.hasWord()) {
       lword an = a.num, bn = b.num;
       ulword ad = a.den, bd = b.den;
       unsigned g1 = gcd(absWord(a.num), b.den);
@@ -419,7 +421,7 @@ public:
   }
   // a / b; throws std::domain_error when b is zero.
   friend FastRational operator/(const FastRational& a, const FastRational& b) {
-    if (a.has_word && b.has_word) {
+    if (a.hasWord() && b.hasWord()) {
       if (b.num == 0) throw_division_by_zero();
       unsigned g1 = gcd(absWord(a.num), absWord(b.num));
       unsigned g2 = gcd(a.den, b.den);
@@ -431,12 +433,12 @@ public:
     return div_big(a, b);
   }
   FastRational operator-() const {
-    if (has_word && num != INT_MIN) return FastRational(-num, den, Reduced());
+    if (hasWord() && num != INT_MIN) return FastRational(-num, den, Reduced());
     return negate_big();
   }
   // 1 / this; throws std::domain_error when this is zero.
   FastRational inverse() const {
-    if (has_word) {
+    if (hasWord()) {
       if (num > 0) {
         if (fitsWordRange(lword(den))) return FastRational(word(den), uword(num), Reduced());
       } else if (num < 0) {
@@ -452,15 +454,15 @@ public:
   // Compound forms: word operands take the word paths above; otherwise the
   // GMP operation runs in place, reusing this value's GMP storage.
   FastRational& operator-=(const FastRational& b) {
-    if (has_word && b.has_word) return *this = *this - b;
+    if (hasWord() && b.hasWord()) return *this = *this - b;
     return sub_assign_big(b);
   }
   FastRational& operator*=(const FastRational& b) {
-    if (has_word && b.has_word) return *this = *this * b;
+    if (hasWord() && b.hasWord()) return *this = *this * b;
     return mul_assign_big(b);
   }
   FastRational& operator/=(const FastRational& b) {
-    if (has_word && b.has_word) return *this = *this / b;
+    if (hasWord() && b.hasWord()) return *this = *this / b;
     return div_assign_big(b);
   }
 
@@ -471,39 +473,27 @@ public:
 private:
   struct Reduced {};
   // Word value already in lowest terms with den in [1, 2^31 - 1].
-  FastRational(word n, uword d, Reduced) : has_mpq(false), has_word(true), num(n), den(d) {}
+  FastRational(word n, uword d, Reduced) : num(n), den(d), mpq(nullptr) {}
 
   void kill_mpq() {
-    if (has_mpq) {
-      mpq_clear(mpq);
-      has_mpq = false;
-    }
+    if (mpq) free_mpq();
   }
+  void free_mpq();
   void make_mpq() {
-    if (!has_mpq) {
-      mpq_init(mpq);
+    if (!mpq) {
+      make_erase_mpq();
       mpq_set_si(mpq, num, den);
-      has_mpq = true;
     }
   }
+  // A GMP form is present; its value is unspecified when it was absent.
   void make_erase_mpq() {
-    if (!has_mpq) {
-      mpq_init(mpq);
-      has_mpq = true;
-    }
+    if (!mpq) alloc_mpq();
   }
+  void alloc_mpq();
   void make_word();
-  void steal_mpq(FastRational& o) {
-    *mpq = *o.mpq;
-    o.has_mpq = false;
-    o.has_word = true;
-    o.num = 0;
-    o.den = 1;
-  }
   FastRational& set_word(word n, uword d) {
     num = n;
     den = d;
-    has_word = true;
     kill_mpq();
     return *this;
   }
@@ -545,6 +535,8 @@ private:
   FastRational negate_big() const;
   FastRational inverse_big() const;
 };
+
+static_assert(sizeof(FastRational) == 16, "a rational is two words and a pointer");
 
 std::ostream& operator<<(std::ostream& out, const FastRational& x);
 
