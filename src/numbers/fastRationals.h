@@ -451,6 +451,19 @@ public:
   }
 
   friend FastRational operator+(FastRational a, const FastRational& b) { return a += b; }
+  // this += a * b, without a temporary when all three are integers in word
+  // range (the common case of a tableau row update).
+  FastRational& addProduct(const FastRational& a, const FastRational& b) {
+    if (den == 1 && a.den == 1 && b.den == 1) {
+      const lword n = lword(num) + lword(a.num) * lword(b.num);
+      if (fitsWordRange(n)) {
+        num = word(n);
+        kill_mpq();
+        return *this;
+      }
+    }
+    return *this += a * b;
+  }
   // Compound forms: word operands take the word paths above; otherwise the
   // GMP operation runs in place, reusing this value's GMP storage.
   FastRational& operator-=(const FastRational& b) {

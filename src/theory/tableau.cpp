@@ -3,6 +3,7 @@
 // the check of the tableau's invariants.
 #include "theory/tableau.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -22,52 +23,65 @@ FastRational Tableau::coefficient(RowId r, TVar x) const {
   return FastRational(0);
 }
 
-void Tableau::appendEntry(RowId r, TVar x, const FastRational& c) {
+void Tableau::appendEntry(RowId r, TVar x, FastRational c) {
   Row& row = rows[r];
   Column& col = cols[x];
-  row.push_back(RowEntry{x, static_cast<unsigned>(col.size()), c});
+  row.push_back(RowEntry{x, static_cast<unsigned>(col.size()), std::move(c)});
   col.push_back(ColEntry{r, RowPos{row.size() - 1}});
 }
 
-void Tableau::removeEntry(RowId r, RowPos pos) {
+void Tableau::removeFromRow(RowId r, RowPos pos) {
   Row& row = rows[r];
-  const TVar x = row[pos].var;
+  if (pos.id + 1 != row.size()) {
+    row[pos] = std::move(row.back());
+    cols[row[pos].var][row[pos].colPos].rowPos = pos;
+  }
+  row.pop_back();
+}
+
+void Tableau::removeEntry(RowId r, RowPos pos) {
+  const Row& row = rows[r];
   // Out of the column: the last column entry takes its place.
-  Column& col = cols[x];
+  Column& col = cols[row[pos].var];
   const unsigned cp = row[pos].colPos;
   if (cp + 1 != col.size()) {
     col[cp] = col.back();
     rows[col[cp].row][col[cp].rowPos].colPos = cp;
   }
   col.pop_back();
-  // Out of the row: likewise.
-  if (pos.id + 1 != row.size()) {
-    row[pos] = std::move(row.back());
-    cols[row[pos].var][row[pos].colPos].rowPos = pos;
-    if (where[row[pos].var].valid()) where[row[pos].var] = pos;
-  }
-  row.pop_back();
+  removeFromRow(r, pos);
+}
+
+void Tableau::markSource(RowId src) {
+  const Row& s = rows[src];
+  for (RowPos k{0}; k.id < s.size(); ++k.id) where[s[k].var] = k;
+  if (seen.size() < s.size()) seen.resize(s.size(), 0);
+}
+
+void Tableau::unmarkSource(RowId src) {
+  for (const RowEntry& e : rows[src]) where[e.var] = RowPos::none();
 }
 
 void Tableau::addScaledRow(RowId r, const FastRational& c, RowId src) {
-  for (RowPos i{0}; i.id < rows[r].size(); ++i.id) where[rows[r][i].var] = i;
-  const Row& s = rows[src];
-  for (RowPos k{0}; k.id < s.size(); ++k.id) {
-    const TVar x = s[k].var;
-    const RowPos p = where[x];
-    if (!p.valid()) {
-      appendEntry(r, x, c * s[k].coeff);
-      where[x] = RowPos{rows[r].size() - 1};
-    } else {
-      FastRational& a = rows[r][p].coeff;
-      a += c * s[k].coeff;
-      if (a.isZero()) {
-        where[x] = RowPos::none();
-        removeEntry(r, p);
-      }
-    }
+  // Each call has its own stamp in `seen`; on wrap-around the old stamps go.
+  if (++stamp == 0) {
+    std::fill(seen.begin(), seen.end(), 0);
+    stamp = 1;
   }
-  for (const RowEntry& e : rows[r]) where[e.var] = RowPos::none();
+  const Row& s = rows[src];
+  // Entries of r that src mentions are updated in place. Walking backwards,
+  // an entry removed is replaced by one already visited.
+  for (unsigned i = rows[r].size(); i-- > 0;) {
+    const RowPos k = where[rows[r][RowPos{i}].var];
+    if (!k.valid()) continue;
+    seen[k.id] = stamp;
+    FastRational& a = rows[r][RowPos{i}].coeff;
+    a.addProduct(c, s[k].coeff);
+    if (a.isZero()) removeEntry(r, RowPos{i});
+  }
+  // The rest of src fills in.
+  for (RowPos k{0}; k.id < s.size(); ++k.id)
+    if (seen[k.id] != stamp) appendEntry(r, s[k].var, c * s[k].coeff);
 }
 
 void Tableau::addRow(TVar b, const Definition& def) {
@@ -99,7 +113,12 @@ void Tableau::addRow(TVar b, const Definition& def) {
     else
       ++i.id;
   }
-  for (const auto& t : basicTerms) addScaledRow(r, t.second, basicRow[t.first]);
+  for (const auto& t : basicTerms) {
+    const RowId src = basicRow[t.first];
+    markSource(src);
+    addScaledRow(r, t.second, src);
+    unmarkSource(src);
+  }
 }
 
 void Tableau::pivot(RowId r, TVar x) {
@@ -123,15 +142,18 @@ void Tableau::pivotAt(RowId r, RowPos px) {
   rowBasic[r] = x;
   basicRow[x] = r;
 
-  // Every other row that mentions x: replace x by its new row.
-  pivotColumn = cols[x];
-  for (const ColEntry& ce : pivotColumn) {
+  // Every other row that mentions x: replace x by its new row. Row r does
+  // not mention x, so the column of x changes only as its entries leave their
+  // rows, and it is emptied at the end instead of one entry at a time.
+  markSource(r);
+  for (const ColEntry& ce : cols[x]) {
     const RowId s = ce.row;
-    const FastRational c = rows[s][ce.rowPos].coeff;
-    removeEntry(s, ce.rowPos);
+    FastRational c = std::move(rows[s][ce.rowPos].coeff);
+    removeFromRow(s, ce.rowPos);
     addScaledRow(s, c, r);
   }
-  assert(cols[x].empty());
+  unmarkSource(r);
+  cols[x].clear();
 }
 
 void Tableau::checkInvariants() const {

@@ -59,15 +59,24 @@ public:
   void checkInvariants() const;
 
 private:
-  void appendEntry(RowId r, TVar x, const FastRational& c);
+  void appendEntry(RowId r, TVar x, FastRational c);
   void removeEntry(RowId r, RowPos pos);
-  // rows[r] += c * rows[src]; src must not mention a variable that r drops.
+  // Takes the entry out of its row only; its column entry is left stale, for
+  // a caller that empties the whole column.
+  void removeFromRow(RowId r, RowPos pos);
+  // where[] holds the positions of src's variables in src while src is the
+  // source of addScaledRow calls.
+  void markSource(RowId src);
+  void unmarkSource(RowId src);
+  // rows[r] += c * rows[src], src marked; src must not mention a variable
+  // that r drops, nor be r.
   void addScaledRow(RowId r, const FastRational& c, RowId src);
 
   IndexedVector<RowId, Row> rows;
   IndexedVector<TVar, Column> cols;
   IndexedVector<RowId, TVar> rowBasic;  // the basic variable of each row
   IndexedVector<TVar, RowId> basicRow;  // the row of each basic variable; none when non-basic
-  IndexedVector<TVar, RowPos> where;    // scratch of addScaledRow: position in the row, none if absent
-  std::vector<ColEntry> pivotColumn;    // scratch of pivot
+  IndexedVector<TVar, RowPos> where;    // scratch: position in the row being added or marked, none if absent
+  std::vector<unsigned> seen;           // scratch of addScaledRow: stamp of each source position met
+  unsigned stamp = 0;
 };
