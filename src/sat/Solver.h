@@ -58,7 +58,7 @@ public:
   bool okay() const { return ok; }
   // Restarts the pseudo-random generator of random decisions from a state
   // given by seed; seed 0 is the state a new solver starts with.
-  void setRandomSeed(unsigned seed);
+  virtual void setRandomSeed(unsigned seed);
   // True when the last solve() ended because stopRequested() said so; its
   // answer (false) then means nothing.
   bool interrupted() const { return stopped; }

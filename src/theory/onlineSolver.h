@@ -15,6 +15,10 @@ class OnlineSolver : public Solver {
 public:
   OnlineSolver();
 
+  // The default search makes no random decisions; a seed other than 0 asks
+  // for another search, so it turns them on, drawn from that seed.
+  void setRandomSeed(unsigned seed) override;
+
   SimplexTheory& theory() { return simplex; }
   const SimplexTheory& theory() const { return simplex; }
 
