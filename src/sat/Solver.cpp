@@ -24,6 +24,7 @@ Solver::Solver()
       restart_inc(1.5),
       learntsize_factor(1.0 / 3.0),
       learntsize_inc(1.1),
+      order_by_index(false),
       expensive_ccmin(true),
       polarity_mode(polarity_false),
       verbosity(0),
@@ -69,7 +70,9 @@ Var Solver::newVar(bool sign, bool dvar) {
   lazyReasonOwned.push(0);
   assigns.push(static_cast<char>(l_Undef.toInt()));
   level.push(-1);
-  activity.push(0);
+  // Below every bump (var_inc starts at 1), so that until variables are
+  // bumped the earlier ones are decided first.
+  activity.push(order_by_index ? 1e-30 / (v + 1) : 0);
   seen.push(0);
   polarity.push(static_cast<char>(sign));
   decision_var.push(static_cast<char>(dvar));

@@ -110,6 +110,7 @@ public:
   double restart_inc;        // growth of the conflict limit per restart
   double learntsize_factor;  // initial learnt limit as a fraction of problem clauses
   double learntsize_inc;     // growth of the learnt limit per restart
+  bool order_by_index;       // decide unbumped variables in creation order (else heap order)
   bool expensive_ccmin;      // recursive (true) or local (false) minimisation
   int polarity_mode;         // decision polarity, one of polarity_*
   int verbosity;             // above 0: flush standard output before each search()

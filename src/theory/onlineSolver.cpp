@@ -9,6 +9,10 @@ OnlineSolver::OnlineSolver() {
   // No random decisions: on the collection they cost more conflicts than
   // they save (conflicts 76k -> 72k, time 14.9 s -> 10.5 s).
   random_var_freq = 0;
+  // Unbumped variables in creation order: chains of definitions are then
+  // decided along the chain (SMT-LIB 2 collection, files solved by both:
+  // 30.4 s -> 14.5 s; one more file solved).
+  order_by_index = true;
   simplex.setInterrupt([](void* self) { return static_cast<OnlineSolver*>(self)->pastDeadline(); }, this);
   simplex.attachTrail(&trail);
 }
