@@ -124,11 +124,13 @@ SRef ContextData::number(const FastRational& q) {
 }
 
 SRef ContextData::apply(std::string_view op, const SRef* operands, std::size_t count) {
+  // The operator symbol is interned first: a failure drops only the list.
+  const SRef opNode = head(op);
   const SExprPool::Mark mark = pool.mark();
   const std::size_t nodes = sorts.size();
   std::vector<SRef> children;
   children.reserve(count + 1);
-  children.push_back(head(op));
+  children.push_back(opNode);
   children.insert(children.end(), operands, operands + count);
   const SRef r = list(children.data(), children.size(), NodeSort::None);
   auto fail = [&](const std::string& message) {

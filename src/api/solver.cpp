@@ -372,9 +372,12 @@ std::string Solver::readSmt2(const std::string& script) {
             continue;
           }
           if (name == "set-option" && pool.size(command) > 1) {
+            // The library keeps these flags on (setting them on again is
+            // harmless) and reads the responses from the regular channel.
             const std::string_view key = pool.text(pool.child(command, 1));
-            if (key == ":global-declarations" || key == ":produce-unsat-cores" || key == ":regular-output-channel" ||
-                key == ":diagnostic-output-channel") {
+            const bool on = pool.size(command) == 3 && pool.isSymbol(pool.child(command, 2), "true");
+            if (((key == ":global-declarations" || key == ":produce-unsat-cores") && !on) ||
+                key == ":regular-output-channel" || key == ":diagnostic-output-channel") {
               const SNode& n = pool.node(command);
               throw Smt2Error(n.line, n.column, "option " + std::string(key) + " is set by the library");
             }

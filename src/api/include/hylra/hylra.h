@@ -275,8 +275,8 @@ public:
   // and returns what they printed. Constants the script declares become
   // constants of the context. The first error throws, with its line and
   // column; what ran before it stays. (reset) acts as reset() and
-  // :global-declarations, :produce-unsat-cores and the output channels are
-  // the library's and cannot be set.
+  // :global-declarations and :produce-unsat-cores stay on and the output
+  // channels cannot be redirected.
   std::string readSmt2(const std::string& script);
   std::string readSmt2File(const std::string& path);
   // The assertions as an SMT-LIB 2 script: the logic, the declarations, the
