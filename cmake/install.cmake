@@ -8,7 +8,9 @@ include(CMakePackageConfigHelpers)
 set(HYLRA_VERSION 0.1.0)
 set(HYLRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/hylra)
 
-install(TARGETS hylra hylra-smt2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET hylra AND TARGET hylra-smt2)
+  install(TARGETS hylra hylra-smt2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(TARGETS hylra_shared hylra_static EXPORT hylraTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -21,5 +23,6 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/hylraConfigVersion.cmake VE
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/hylraConfig.cmake ${CMAKE_BINARY_DIR}/hylraConfigVersion.cmake
         DESTINATION ${HYLRA_CMAKE_DIR})
+string(REGEX REPLACE "[^/]+" ".." HYLRA_PC_UP "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/hylra.pc.in ${CMAKE_BINARY_DIR}/hylra.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/hylra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -522,15 +522,27 @@ Term Model::eval(const Term& t) const {
   return Term(d.ctx, d.ctx->number(v.number));
 }
 
+// A constant of the context that no assertion of the solver mentions may
+// take any value: it reads 0 (false), as in a completed model.
 Rational Model::value(const Term& t) const {
   if (t.isNull() || !t.isReal()) throw Exception("value expects a Real term");
-  if (const Entry* e = solver && t.isConstant() ? find(t) : nullptr) return e->number;
+  if (solver && t.isConstant()) {
+    const Entry* e = find(t);
+    if (e) return e->number;
+    sameContext(*solver, t);
+    if (!solver->session.assertionStack().symbols().find(t.name())) return Rational(0);
+  }
   return eval(t).numeral();
 }
 
 bool Model::boolValue(const Term& t) const {
   if (t.isNull() || !t.isBool()) throw Exception("boolValue expects a Bool term");
-  if (const Entry* e = solver && t.isConstant() ? find(t) : nullptr) return e->truth;
+  if (solver && t.isConstant()) {
+    const Entry* e = find(t);
+    if (e) return e->truth;
+    sameContext(*solver, t);
+    if (!solver->session.assertionStack().symbols().find(t.name())) return false;
+  }
   return eval(t).isTrue();
 }
 

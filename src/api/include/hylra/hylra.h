@@ -201,9 +201,11 @@ class Model {
 public:
   // The constants the solver has seen, with their values.
   std::vector<Term> constants() const;
+  // A constant the solver has not seen reads 0 (false): any value would do.
   Rational value(const Term& realTerm) const;
   bool boolValue(const Term& boolTerm) const;
-  // The value as a term: a numeral, true or false.
+  // The value as a term: a numeral, true or false. A term with a constant
+  // the solver has not seen throws.
   Term eval(const Term& t) const;
   // The model as SMT-LIB 2 prints it: (define-fun x () Real 1.0) ...
   std::string toString() const;
