@@ -63,12 +63,25 @@ SRef ContextData::list(const SRef* children, std::size_t count, NodeSort sort) {
 }
 
 SRef ContextData::head(std::string_view op) {
-  auto found = heads.find(std::string(op));
-  if (found != heads.end()) return found->second;
+  // Few operators exist: a search of the short list beats hashing a string.
+  for (const auto& h : heads)
+    if (h.first == op) return h.second;
   const SRef r = atom(SKind::Symbol, op, NodeSort::None);
-  heads.emplace(std::string(op), r);
+  heads.emplace_back(std::string(op), r);
   return r;
 }
+
+namespace {
+
+// Decimal text of an integer, without a stream for word-sized values.
+std::string integerText(const FastInteger& n) {
+  if (n.hasWord()) return std::to_string(static_cast<long long>(n.get_d()));
+  std::ostringstream o;
+  o << n;
+  return o.str();
+}
+
+}  // namespace
 
 void ContextData::checkName(const std::string& name) {
   if (name.empty()) throw Exception("a name cannot be empty");
@@ -105,13 +118,10 @@ SRef ContextData::number(const FastRational& q) {
   if (q == FastRational(1)) return oneNode;
   const bool negative = q.sign() < 0;
   const FastRational a = negative ? -q : q;
-  std::ostringstream num, den;
-  num << a.get_num();
   const FastInteger d = a.get_den();
-  SRef r = atom(SKind::Numeral, num.str(), NodeSort::Real);
+  SRef r = atom(SKind::Numeral, integerText(a.get_num()), NodeSort::Real);
   if (!(d == FastInteger(1))) {
-    den << d;
-    const SRef parts[3] = {head("/"), r, atom(SKind::Numeral, den.str(), NodeSort::Real)};
+    const SRef parts[3] = {head("/"), r, atom(SKind::Numeral, integerText(d), NodeSort::Real)};
     r = list(parts, 3, NodeSort::Real);
   }
   if (negative) {

@@ -39,8 +39,8 @@ struct ContextData {
   std::unordered_map<SRef, FastRational> numerals;
   std::unordered_map<std::string, SRef> constantsByName;
   std::vector<SRef> constantOrder;
-  std::unordered_set<std::string> labels;       // names of named assertions, in any solver
-  std::unordered_map<std::string, SRef> heads;  // operator symbols, one node each
+  std::unordered_set<std::string> labels;           // names of named assertions, in any solver
+  std::vector<std::pair<std::string, SRef>> heads;  // operator symbols, one node each
   SRef trueNode, falseNode, zeroNode, oneNode;
 
   static constexpr std::uint8_t kConstant = 1, kNumeral = 2;

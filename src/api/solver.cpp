@@ -274,22 +274,25 @@ Model Solver::model() const {
   Model m;
   m.solver = data;
   m.generation = d.generation;
-  SExprPool& store = d.session.store();
+  std::vector<SRef> constants, nodes;
   for (const Symbol& s : d.session.assertionStack().symbols().all()) {
     if (!s.alive || s.kind != Symbol::Declared) continue;
     auto known = d.ctx->constantsByName.find(s.name);
     if (known == d.ctx->constantsByName.end()) continue;
-    const SRef r = d.toStore(known->second);
-    ModelValue v;
-    try {
-      v = d.session.value(store, r);
-    } catch (...) {
-      detail::rethrow();
-    }
-    m.entries.push_back(Model::Entry{
-        Term(d.ctx, known->second), v.truth,
-        Rational(std::make_shared<const detail::RationalData>(detail::RationalData{std::move(v.number)}))});
+    constants.push_back(known->second);
+    nodes.push_back(d.toStore(known->second));
   }
+  std::vector<ModelValue> values;
+  try {
+    values = d.session.values(d.session.store(), nodes);
+  } catch (...) {
+    detail::rethrow();
+  }
+  m.entries.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    m.entries.push_back(Model::Entry{
+        Term(d.ctx, constants[i]), values[i].truth,
+        Rational(std::make_shared<const detail::RationalData>(detail::RationalData{std::move(values[i].number)}))});
   return m;
 }
 
@@ -514,7 +517,7 @@ Term Model::eval(const Term& t) const {
   const SRef r = d.toStore(t.id());
   ModelValue v;
   try {
-    detail::run(d.ctx->depth[t.id()] > detail::kDeepTerm, [&]() { v = d.session.value(d.session.store(), r); });
+    detail::run(d.ctx->depth[t.id()] > detail::kDeepTerm, [&]() { v = d.session.values(d.session.store(), {r})[0]; });
   } catch (...) {
     detail::rethrow();
   }

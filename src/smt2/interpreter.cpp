@@ -491,10 +491,13 @@ void Smt2Interpreter::requireModel(const SExprPool& pool, SRef at) const {
   if (!modelCurrent) fail(pool, at, "no model: the assertions changed since the last check-sat");
 }
 
-ModelValue Smt2Interpreter::value(const SExprPool& pool, SRef term) {
-  requireModel(pool, term);
+std::vector<ModelValue> Smt2Interpreter::values(const SExprPool& pool, const std::vector<SRef>& terms) {
+  std::vector<ModelValue> result;
+  if (terms.empty()) return result;
+  requireModel(pool, terms[0]);
   ModelEvaluator evaluator(*engine, stack.symbols(), stack.store());
-  return evaluator.evaluate(pool, term);
+  for (SRef t : terms) result.push_back(evaluator.evaluate(pool, t));
+  return result;
 }
 
 void Smt2Interpreter::setTimeLimit(double seconds) {

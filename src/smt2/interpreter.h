@@ -55,9 +55,9 @@ public:
   LastAnswer lastAnswer() const { return last; }
   SExprPool& store() { return stack.store(); }
   const AssertionStack& assertionStack() const { return stack; }
-  // The value of `term` in the model of the last check, as get-value
-  // computes it; throws Smt2Error when there is no current model.
-  ModelValue value(const SExprPool& pool, SRef term);
+  // The values of `terms` in the model of the last check, as get-value
+  // computes them; throws Smt2Error when there is no current model.
+  std::vector<ModelValue> values(const SExprPool& pool, const std::vector<SRef>& terms);
   // After unsat: the names of the core and the positions, in the list of
   // check-sat-assuming, of the failed assumptions. After unknown: the reason.
   const std::vector<std::string>& unsatCore() const { return lastCore; }

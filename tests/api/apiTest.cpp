@@ -319,15 +319,21 @@ TEST_P(Engines, SharedSubtermsAreCompiledOnce) {
 }
 
 TEST(Solver, DeepTermsAreDecided) {
-  // 200,000 nested additions: beyond the recursion a default stack allows.
+  // Nested additions beyond the recursion a default stack allows (a
+  // sanitizer's frames are many times larger: fewer levels overflow it).
+#if defined(__SANITIZE_ADDRESS__)
+  const int levels = 20000;
+#else
+  const int levels = 200000;
+#endif
   Context ctx;
   const Term x = ctx.real("x");
   Term t = x;
-  for (int i = 0; i < 200000; ++i) t = t + 1;
+  for (int i = 0; i < levels; ++i) t = t + 1;
   Solver s(ctx);
   s.add(t == 0);
   ASSERT_EQ(s.check(), Result::Sat);
-  EXPECT_EQ(s.model().value(x), Rational(-200000));
+  EXPECT_EQ(s.model().value(x), Rational(-levels));
   EXPECT_EQ(s.model().value(t), Rational(0));
   Solver again(ctx);
   again.readSmt2(s.toSmt2());
