@@ -60,7 +60,7 @@ def replay_z3(commands):
             if r == z3.sat:
                 m = s.model()
                 for x in xs:
-                    m[x].as_fraction()
+                    m.eval(x, model_completion=True).as_fraction()
     return answers
 
 
