@@ -79,6 +79,12 @@ Term toTerm(const py::handle& o, hylra::Context ctx) {
 
 Term other(const Term& self, const py::handle& o) { return toTerm(o, self.context()); }
 
+// Whether o can be an operand of a term: a term, a bool or a Python number.
+bool isOperand(const py::handle& o) {
+  return py::isinstance<Term>(o) || PyBool_Check(o.ptr()) || PyLong_Check(o.ptr()) || PyFloat_Check(o.ptr()) ||
+         py::isinstance(o, modules().fraction) || py::isinstance(o, modules().decimal);
+}
+
 py::object toPython(const Rational& q) {
   if (q.isInteger()) {
     const std::string n = q.numerator();
@@ -220,8 +226,16 @@ bool(t) raises, except for true, false and x == x.)");
       .def("__lt__", [](const Term& a, const py::object& b) { return a < other(a, b); })
       .def("__ge__", [](const Term& a, const py::object& b) { return a >= other(a, b); })
       .def("__gt__", [](const Term& a, const py::object& b) { return a > other(a, b); })
-      .def("__eq__", [](const Term& a, const py::object& b) { return a == other(a, b); })
-      .def("__ne__", [](const Term& a, const py::object& b) { return a != other(a, b); });
+      // Comparing with what is no number (x in [None, x]) falls back to identity.
+      .def("__eq__",
+           [](const Term& a, const py::object& b) -> py::object {
+             if (!isOperand(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             return py::cast(a == other(a, b));
+           })
+      .def("__ne__", [](const Term& a, const py::object& b) -> py::object {
+        if (!isOperand(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return py::cast(a != other(a, b));
+      });
 
   m.def(
       "Real", [](const std::string& name, hylra::Context* ctx) { return (ctx ? *ctx : mainContext()).real(name); },

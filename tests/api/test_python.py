@@ -71,7 +71,7 @@ def test_operators_build_the_terms_z3_users_write(ctx):
     assert str(And([p, q])) == "(and p q)"
     assert x.sort() == "Real" and p.sort() == "Bool" and x.name() == "x"
     assert (x == y).children()[1].eq(y)
-    assert x in [y, x] and x not in [y]
+    assert x in [y, x] and x not in [y] and x in [None, "x", x] and (x == None) is False  # noqa: E711
     assert {x: 1}[Real("x", ctx)] == 1
     with pytest.raises(HylraError, match="no truth value"):
         bool(x < y)
