@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 # A copy without build folders, so that the build leaves nothing in the source tree.
 mkdir "$work/src"
 tar -C "$source" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$work/src" -xf -
-"$python" -m pip install --no-build-isolation --no-index --no-deps --target "$work/site" "$work/src" >"$work/pip.log" 2>&1 ||
+"$python" -m pip install --no-build-isolation --no-index --no-deps --no-cache-dir --target "$work/site" "$work/src" >"$work/pip.log" 2>&1 ||
   { tail -30 "$work/pip.log"; exit 1; }
 cp "$source/examples/api/python/example.py" "$work/example.py"
 got=$(cd "$work" && PYTHONPATH="$work/site" "$python" example.py | tail -n 2)
