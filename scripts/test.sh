@@ -10,6 +10,8 @@ apt-get install -y z3 cvc5 picosat valgrind || true   # optional oracles and mem
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2
 (cd build && ctest -j2 --output-on-failure)
+# The Python package installed by pip from the source tree, without network.
+bash tests/api/pip_test.sh . /usr/bin/python3
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHYLRA_SANITIZE=ON
 cmake --build build-asan -j2

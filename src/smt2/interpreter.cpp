@@ -279,7 +279,7 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
 void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
   SExprPool& store = stack.store();
   const SExprPool::Mark mark = store.mark();
-  const SRef term = store.copy(pool, pool.child(c, 1));
+  const SRef term = &pool == &store ? pool.child(c, 1) : store.copy(pool, pool.child(c, 1));
   Lit p;
   TermCompiler::NamedTerms named;
   try {
@@ -382,7 +382,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
     try {
       TermCompiler tc = termCompiler();
       for (std::size_t i = 0; i < pool.size(list); ++i) {
-        const SRef a = store.copy(pool, pool.child(list, i));
+        const SRef a = &pool == &store ? pool.child(list, i) : store.copy(pool, pool.child(list, i));
         const Lit p = tc.compileFormula(store, a);
         assumptions.push_back(Assumption{a, p});
         assumed.push_back(p);
@@ -401,6 +401,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
   const Answer answer = engine->check(assumed);
   lastCore.clear();
   lastFailedAssumptions.clear();
+  lastFailedIndices.clear();
   modelCurrent = false;
   const char* printed = "unknown";
   switch (answer) {
@@ -425,9 +426,13 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
       for (Lit p : failed) failedSet.insert(toInt(p));
       for (const AssertionStack::TrackedAssertion& t : stack.tracked())
         if (failedSet.count(toInt(t.tracker))) lastCore.push_back(t.name);
-      for (const Assumption& a : assumptions)
-        if (failedSet.count(toInt(a.lit)) || a.lit == ~engine->compiler().trueVar())
+      for (std::size_t i = 0; i < assumptions.size(); ++i) {
+        const Assumption& a = assumptions[i];
+        if (failedSet.count(toInt(a.lit)) || a.lit == ~engine->compiler().trueVar()) {
           lastFailedAssumptions.push_back(stack.store().toString(a.term));
+          lastFailedIndices.push_back(i);
+        }
+      }
       break;
     }
     case Answer::Unknown:
@@ -484,6 +489,20 @@ void Smt2Interpreter::verifyModel() {
 void Smt2Interpreter::requireModel(const SExprPool& pool, SRef at) const {
   if (last != LastAnswer::Sat) fail(pool, at, "no model: the last check-sat did not answer sat");
   if (!modelCurrent) fail(pool, at, "no model: the assertions changed since the last check-sat");
+}
+
+std::vector<ModelValue> Smt2Interpreter::values(const SExprPool& pool, const std::vector<SRef>& terms) {
+  std::vector<ModelValue> result;
+  if (terms.empty()) return result;
+  requireModel(pool, terms[0]);
+  ModelEvaluator evaluator(*engine, stack.symbols(), stack.store());
+  for (SRef t : terms) result.push_back(evaluator.evaluate(pool, t));
+  return result;
+}
+
+void Smt2Interpreter::setTimeLimit(double seconds) {
+  timeLimit = seconds;
+  engine->setTimeLimit(seconds);
 }
 
 void Smt2Interpreter::cmdGetModel(const SExprPool& pool, SRef c) {

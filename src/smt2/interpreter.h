@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "smt2/assertionStack.h"
+#include "smt2/modelEvaluator.h"
 #include "smt2/options.h"
 #include "smt2/symbols.h"
 #include "smt2/termCompiler.h"
@@ -47,12 +48,29 @@ public:
   // gets it.
   void observeEngineSeed(std::function<void(unsigned)> observer) { seedObserver = std::move(observer); }
 
+  // The session as a library sees it (src/api). It builds its terms in the
+  // store and runs commands made of them: such a command's terms are
+  // compiled where they are, not copied.
+  enum class LastAnswer { None, Sat, Unsat, Unknown };
+  LastAnswer lastAnswer() const { return last; }
+  SExprPool& store() { return stack.store(); }
+  const AssertionStack& assertionStack() const { return stack; }
+  // The values of `terms` in the model of the last check, as get-value
+  // computes them; throws Smt2Error when there is no current model.
+  std::vector<ModelValue> values(const SExprPool& pool, const std::vector<SRef>& terms);
+  // After unsat: the names of the core and the positions, in the list of
+  // check-sat-assuming, of the failed assumptions. After unknown: the reason.
+  const std::vector<std::string>& unsatCore() const { return lastCore; }
+  const std::vector<std::size_t>& failedAssumptionIndices() const { return lastFailedIndices; }
+  const std::string& reasonUnknown() const { return lastReasonUnknown; }
+  // The time limit of each check from now on (as --timeout).
+  void setTimeLimit(double seconds);
+
 private:
   struct Assumption {
     SRef term;  // in the store
     Lit lit;
   };
-  enum class LastAnswer { None, Sat, Unsat, Unknown };
 
   void executeCommand(const SExprPool& pool, SRef c, std::string_view name);
   // The engine is made here and nowhere else.
@@ -115,6 +133,7 @@ private:
   bool modelCurrent = false;  // no assertion-stack change since a sat answer
   std::vector<std::string> lastCore;
   std::vector<std::string> lastFailedAssumptions;  // as written
+  std::vector<std::size_t> lastFailedIndices;      // their positions in the list
   std::string lastReasonUnknown;
 
   bool exited = false;

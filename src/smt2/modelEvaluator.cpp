@@ -58,6 +58,13 @@ ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
   const SNode& n = pool.node(r);
   switch (n.kind) {
     case SKind::List:
+      if (n.shared && binding == 0 && &pool == &store) {
+        auto known = sharedValues.find(r);
+        if (known != sharedValues.end()) return known->second;
+        ModelValue v = evaluateList(pool, r);
+        sharedValues.emplace(r, v);
+        return v;
+      }
       return evaluateList(pool, r);
     case SKind::Numeral:
     case SKind::Decimal:
@@ -113,7 +120,15 @@ ModelValue ModelEvaluator::evaluateIn(int environment, const SExprPool& pool, SR
         for (const auto& b : environmentValues(*it)) bindings[b.first].push_back(b.second);
     }
     lastEnvironment = -2;  // taken (an evaluation inside may set it again)
-    v = evaluate(pool, r);
+    const unsigned outerBinding = binding;
+    binding = environment >= 0 ? 1 : 0;
+    try {
+      v = evaluate(pool, r);
+    } catch (...) {
+      binding = outerBinding;
+      throw;
+    }
+    binding = outerBinding;
   } catch (...) {
     bindings.swap(outer);
     throw;
@@ -161,12 +176,15 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
     }
     for (auto& v : values) bindings[v.first].push_back(std::move(v.second));
     ModelValue result;
+    ++binding;
     try {
       result = evaluate(pool, pool.child(r, 2));
     } catch (...) {
+      --binding;
       for (const auto& v : values) bindings[v.first].pop_back();
       throw;
     }
+    --binding;
     for (const auto& v : values) bindings[v.first].pop_back();
     return result;
   }
@@ -273,12 +291,15 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   outer.swap(bindings);
   for (std::size_t i = 0; i < argc; ++i) bindings[f->params[i].first].push_back(std::move(args[i]));
   ModelValue v;
+  ++binding;
   try {
     v = evaluate(store, f->body);
   } catch (...) {
+    --binding;
     bindings.swap(outer);
     throw;
   }
+  --binding;
   bindings.swap(outer);
   return v;
 }

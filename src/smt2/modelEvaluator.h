@@ -56,6 +56,12 @@ private:
   // named terms often share one (get-assignment evaluates them in a row).
   int lastEnvironment = -2;
   std::unordered_map<std::string, std::vector<ModelValue>> lastBindings;
+  // Nonzero while a let, a function's parameters or a named term's
+  // environment binds names: then a node's value depends on where it is.
+  unsigned binding = 0;
+  // Values of the shared nodes of the store (SExprPool::isShared) evaluated
+  // while nothing was bound, so that a DAG is evaluated once per node.
+  std::unordered_map<SRef, ModelValue> sharedValues;
 };
 
 // A value as SMT-LIB 2 writes it: true, 2.0, (- 2.0), (/ 1.0 3.0), (- (/ 1.0 3.0)).

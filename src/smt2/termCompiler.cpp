@@ -221,6 +221,13 @@ TermValue TermCompiler::compileTerm(const SExprPool& pool, SRef r) {
   const SNode& n = pool.node(r);
   switch (n.kind) {
     case SKind::List:
+      if (n.shared && currentScope < 0 && &pool == &store) {
+        auto known = sharedValues.find(r);
+        if (known != sharedValues.end()) return known->second;
+        TermValue v = compileList(pool, r);
+        sharedValues.emplace(r, v);
+        return v;
+      }
       return compileList(pool, r);
     case SKind::Numeral:
     case SKind::Decimal:

@@ -124,6 +124,10 @@ private:
   int currentScope = -1;
   std::vector<PendingName> pending;
   std::unordered_map<std::string, std::size_t> pendingByName;
+  // Values of the shared nodes of the store (SExprPool::isShared) compiled
+  // outside any let or application, where a node means the same wherever it
+  // occurs: a DAG is compiled in time linear in its nodes, not its paths.
+  std::unordered_map<SRef, TermValue> sharedValues;
 };
 
 // Reads a numeral or decimal as an exact rational (1.5 is 3/2).

@@ -8,14 +8,14 @@
 #include "smt2reader/smt2Error.h"
 
 SRef SExprPool::atom(SKind kind, bool quoted, std::string_view text, unsigned line, unsigned column) {
-  const SNode n{kind, quoted, line, column, std::uint32_t(chars.size()), std::uint32_t(text.size())};
+  const SNode n{kind, quoted, false, line, column, std::uint32_t(chars.size()), std::uint32_t(text.size())};
   chars.append(text.data(), text.size());
   nodes.push_back(n);
   return SRef(nodes.size() - 1);
 }
 
 SRef SExprPool::list(const SRef* children, std::size_t count, unsigned line, unsigned column) {
-  const SNode n{SKind::List, false, line, column, std::uint32_t(kids.size()), std::uint32_t(count)};
+  const SNode n{SKind::List, false, false, line, column, std::uint32_t(kids.size()), std::uint32_t(count)};
   kids.insert(kids.end(), children, children + count);
   nodes.push_back(n);
   return SRef(nodes.size() - 1);
@@ -74,6 +74,12 @@ void printSymbol(std::ostream& out, std::string_view name) {
 }
 
 void SExprPool::print(std::ostream& out, SRef root) const {
+  std::string text;
+  printTo(text, root, 0);
+  out << text;
+}
+
+void SExprPool::printTo(std::string& out, SRef root, std::size_t limit) const {
   struct Frame {
     SRef list;
     std::size_t next;
@@ -83,35 +89,41 @@ void SExprPool::print(std::ostream& out, SRef root) const {
     const SNode& n = nodes[r];
     switch (n.kind) {
       case SKind::String:
-        out << '"' << text(r) << '"';
+        out += '"';
+        out += text(r);
+        out += '"';
         break;
       case SKind::Symbol:
-        if (n.quoted)
-          out << '|' << text(r) << '|';
-        else
-          out << text(r);
+        if (n.quoted) {
+          out += '|';
+          out += text(r);
+          out += '|';
+        } else {
+          out += text(r);
+        }
         break;
       default:
-        out << text(r);
+        out += text(r);
     }
   };
   if (!isList(root)) {
     printAtom(root);
     return;
   }
-  out << '(';
+  out += '(';
   stack.push_back(Frame{root, 0});
   while (!stack.empty()) {
+    if (limit && out.size() > limit) return;
     Frame& f = stack.back();
     if (f.next == size(f.list)) {
-      out << ')';
+      out += ')';
       stack.pop_back();
       continue;
     }
-    if (f.next > 0) out << ' ';
+    if (f.next > 0) out += ' ';
     const SRef c = child(f.list, f.next++);
     if (isList(c)) {
-      out << '(';
+      out += '(';
       stack.push_back(Frame{c, 0});
     } else {
       printAtom(c);
@@ -120,9 +132,8 @@ void SExprPool::print(std::ostream& out, SRef root) const {
 }
 
 std::string SExprPool::toString(SRef r, std::size_t maxLength) const {
-  std::ostringstream o;
-  print(o, r);
-  std::string s = o.str();
+  std::string s;
+  printTo(s, r, maxLength);
   if (maxLength && s.size() > maxLength) s = s.substr(0, maxLength) + "...";
   return s;
 }

@@ -21,6 +21,7 @@ typedef std::uint32_t SRef;
 struct SNode {
   SKind kind;
   bool quoted;         // a symbol written between bars
+  bool shared;         // a child of more than one list (only terms built by a program, never read ones)
   std::uint32_t line;  // position of the first character
   std::uint32_t column;
   std::uint32_t begin;  // atoms: offset of the text; lists: offset of the children
@@ -47,6 +48,11 @@ public:
   bool isSymbol(SRef r, std::string_view name) const { return isSymbol(r) && text(r) == name; }
   std::size_t size(SRef r) const { return nodes[r].kind == SKind::List ? nodes[r].size : 0; }
   SRef child(SRef r, std::size_t i) const { return kids[nodes[r].begin + i]; }
+  // Terms built by a program are DAGs: a node may be a child of several
+  // lists. Whoever builds them marks such nodes, so that the compiler and the
+  // evaluator compute each once instead of once per path to it.
+  void markShared(SRef r) { nodes[r].shared = true; }
+  bool isShared(SRef r) const { return nodes[r].shared; }
 
   // Copies the expression `root` of `from` into this pool.
   SRef copy(const SExprPool& from, SRef root);
@@ -61,6 +67,10 @@ public:
   std::string toString(SRef r, std::size_t maxLength = 0) const;
 
 private:
+  // Appends the text of r to out, stopping once out is longer than `limit`
+  // (0: no limit), so that a short excerpt of a large DAG costs little.
+  void printTo(std::string& out, SRef r, std::size_t limit) const;
+
   std::vector<SNode> nodes;
   std::string chars;
   std::vector<SRef> kids;

@@ -7,18 +7,33 @@
 
 #include <cstdlib>
 
-StackDepth::StackDepth(double share) : limit(0) {
+namespace {
+
+// The lowest address of the calling thread's stack (0: unknown). Asking the
+// C library costs a read of /proc/self/maps on the main thread, and term
+// compilers and evaluators are made for every command, so each thread asks
+// once.
+std::uintptr_t stackBottom() {
+  thread_local std::uintptr_t bottom = 1;  // 1: not asked yet
+  if (bottom != 1) return bottom;
+  bottom = 0;
   pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return bottom;
   void* lowest = nullptr;
   std::size_t size = 0;
-  if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && lowest) {
-    // The stack grows downwards from the current frame towards `lowest`.
-    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    const std::uintptr_t bottom = reinterpret_cast<std::uintptr_t>(lowest);
-    if (here > bottom) limit = here - std::uintptr_t(double(here - bottom) * share);
-  }
+  if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && lowest)
+    bottom = reinterpret_cast<std::uintptr_t>(lowest);
   pthread_attr_destroy(&attributes);
+  return bottom;
+}
+
+}  // namespace
+
+StackDepth::StackDepth(double share) : limit(0) {
+  const std::uintptr_t bottom = stackBottom();
+  // The stack grows downwards from the current frame towards `bottom`.
+  const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (bottom && here > bottom) limit = here - std::uintptr_t(double(here - bottom) * share);
 }
 
 namespace {

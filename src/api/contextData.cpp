@@ -1,0 +1,199 @@
+// Terms of a context (see contextData.h): interned operator symbols,
+// constants, numerals, and operations sort-checked as they are made, with the
+// messages the term compiler gives for the same mistakes.
+#include "api/contextData.h"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+#include "smt2/symbols.h"
+#include "smt2reader/smt2Error.h"
+
+namespace hylra {
+namespace detail {
+
+namespace {
+
+const char* sortText(NodeSort s) { return s == NodeSort::Bool ? "Bool" : "Real"; }
+
+}  // namespace
+
+[[noreturn]] void rethrow() {
+  try {
+    throw;
+  } catch (const Exception&) {
+    throw;
+  } catch (const Smt2Error& e) {
+    throw Exception(e.what());
+  } catch (const std::domain_error& e) {
+    throw Exception(e.what());
+  } catch (const std::invalid_argument& e) {
+    throw Exception(e.what());
+  }
+}
+
+ContextData::ContextData() {
+  trueNode = atom(SKind::Symbol, "true", NodeSort::Bool);
+  falseNode = atom(SKind::Symbol, "false", NodeSort::Bool);
+  zeroNode = atom(SKind::Numeral, "0", NodeSort::Real);
+  flags[zeroNode] = kNumeral;
+  numerals.emplace(zeroNode, FastRational(0));
+  oneNode = atom(SKind::Numeral, "1", NodeSort::Real);
+  flags[oneNode] = kNumeral;
+  numerals.emplace(oneNode, FastRational(1));
+}
+
+SRef ContextData::atom(SKind kind, std::string_view text, NodeSort sort, bool quoted) {
+  const SRef r = pool.atom(kind, quoted, text, 0, 0);
+  sorts.push_back(sort);
+  depth.push_back(1);
+  flags.push_back(0);
+  return r;
+}
+
+SRef ContextData::list(const SRef* children, std::size_t count, NodeSort sort) {
+  std::uint32_t d = 0;
+  for (std::size_t i = 0; i < count; ++i) d = std::max(d, depth[children[i]]);
+  const SRef r = pool.list(children, count, 0, 0);
+  sorts.push_back(sort);
+  depth.push_back(d + 1);
+  flags.push_back(0);
+  return r;
+}
+
+SRef ContextData::head(std::string_view op) {
+  // Few operators exist: a search of the short list beats hashing a string.
+  for (const auto& h : heads)
+    if (h.first == op) return h.second;
+  const SRef r = atom(SKind::Symbol, op, NodeSort::None);
+  heads.emplace_back(std::string(op), r);
+  return r;
+}
+
+namespace {
+
+// Decimal text of an integer, without a stream for word-sized values.
+std::string integerText(const FastInteger& n) {
+  if (n.hasWord()) return std::to_string(static_cast<long long>(n.get_d()));
+  std::ostringstream o;
+  o << n;
+  return o.str();
+}
+
+}  // namespace
+
+void ContextData::checkName(const std::string& name) {
+  if (name.empty()) throw Exception("a name cannot be empty");
+  if (isPredefinedName(name)) throw Exception("cannot declare the predefined symbol " + name);
+  if (name[0] == '@') throw Exception("names starting with @ are reserved: " + name);
+  if (name.find_first_of("|\\") != std::string::npos) throw Exception("a name cannot contain | or \\: " + name);
+}
+
+bool ContextData::needsBars(const std::string& name) {
+  std::ostringstream o;
+  printSymbol(o, name);
+  return o.str().size() != name.size();
+}
+
+SRef ContextData::constant(const std::string& name, Sort sort) {
+  const NodeSort wanted = sort == Sort::Bool ? NodeSort::Bool : NodeSort::Real;
+  auto found = constantsByName.find(name);
+  if (found != constantsByName.end()) {
+    if (sorts[found->second] != wanted)
+      throw Exception("symbol " + name + " is already declared (of sort " + sortText(sorts[found->second]) + ")");
+    return found->second;
+  }
+  checkName(name);
+  if (labels.count(name)) throw Exception("symbol " + name + " is already declared (as the name of an assertion)");
+  const SRef r = atom(SKind::Symbol, name, wanted, needsBars(name));
+  flags[r] = kConstant;
+  constantsByName.emplace(name, r);
+  constantOrder.push_back(r);
+  return r;
+}
+
+SRef ContextData::number(const FastRational& q) {
+  if (q.isZero()) return zeroNode;
+  if (q == FastRational(1)) return oneNode;
+  const bool negative = q.sign() < 0;
+  const FastRational a = negative ? -q : q;
+  const FastInteger d = a.get_den();
+  SRef r = atom(SKind::Numeral, integerText(a.get_num()), NodeSort::Real);
+  if (!(d == FastInteger(1))) {
+    const SRef parts[3] = {head("/"), r, atom(SKind::Numeral, integerText(d), NodeSort::Real)};
+    r = list(parts, 3, NodeSort::Real);
+  }
+  if (negative) {
+    const SRef parts[2] = {head("-"), r};
+    r = list(parts, 2, NodeSort::Real);
+  }
+  flags[r] = kNumeral;
+  numerals.emplace(r, q);
+  return r;
+}
+
+SRef ContextData::apply(std::string_view op, const SRef* operands, std::size_t count) {
+  // The operator symbol is interned first: a failure drops only the list.
+  const SRef opNode = head(op);
+  const SExprPool::Mark mark = pool.mark();
+  const std::size_t nodes = sorts.size();
+  std::vector<SRef> children;
+  children.reserve(count + 1);
+  children.push_back(opNode);
+  children.insert(children.end(), operands, operands + count);
+  const SRef r = list(children.data(), children.size(), NodeSort::None);
+  auto fail = [&](const std::string& message) {
+    // The node goes: no term refers to it.
+    pool.truncate(mark);
+    sorts.resize(nodes);
+    depth.resize(nodes);
+    flags.resize(nodes);
+    throw Exception(message);
+  };
+  auto shown = [&](SRef t) { return pool.toString(t, 200); };
+  auto requireSort = [&](NodeSort s) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (sorts[operands[i]] != s)
+        fail(std::string(op) + " expects " + sortText(s) + " arguments, found " + shown(operands[i]));
+  };
+  auto requireCount = [&](std::size_t lo, std::size_t hi) {
+    if (count < lo || count > hi) fail(std::string(op) + " given " + std::to_string(count) + " arguments: " + shown(r));
+  };
+  NodeSort result = NodeSort::Bool;
+  if (op == "not") {
+    requireCount(1, 1);
+    requireSort(NodeSort::Bool);
+  } else if (op == "and" || op == "or" || op == "xor" || op == "=>") {
+    requireCount(1, std::size_t(-1));
+    requireSort(NodeSort::Bool);
+  } else if (op == "=" || op == "distinct") {
+    requireCount(2, std::size_t(-1));
+    requireSort(sorts[operands[0]]);
+  } else if (op == "ite") {
+    requireCount(3, 3);
+    if (sorts[operands[0]] != NodeSort::Bool) fail("the condition of ite must be Bool");
+    if (sorts[operands[1]] != sorts[operands[2]]) fail("the branches of ite have different sorts: " + shown(r));
+    result = sorts[operands[1]];
+  } else if (op == "+" || op == "-" || op == "*") {
+    requireCount(1, std::size_t(-1));
+    requireSort(NodeSort::Real);
+    result = NodeSort::Real;
+  } else if (op == "/") {
+    requireCount(2, std::size_t(-1));
+    requireSort(NodeSort::Real);
+    for (std::size_t i = 1; i < count; ++i)
+      if ((flags[operands[i]] & kNumeral) && numerals.at(operands[i]).isZero()) fail("division by zero in " + shown(r));
+    result = NodeSort::Real;
+  } else if (op == "<=" || op == "<" || op == ">=" || op == ">") {
+    requireCount(2, std::size_t(-1));
+    requireSort(NodeSort::Real);
+  } else {
+    fail("unknown operation " + std::string(op));
+  }
+  sorts[r] = result;
+  return r;
+}
+
+}  // namespace detail
+}  // namespace hylra

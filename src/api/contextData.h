@@ -1,0 +1,77 @@
+// What a hylra::Context holds: terms as nodes of one S-expression pool (the
+// pool the SMT-LIB 2 reader fills, so that a solver compiles them with the
+// same term compiler as hylra-smt2), the sort and depth of every node, the
+// declared constants and the labels of named assertions. Terms are made
+// here and sort-checked as they are made; nothing is compiled here
+// (solverData.h copies terms into a solver's session and compiles them
+// there).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "hylra/hylra.h"
+#include "numbers/fastRationals.h"
+#include "smt2reader/sexpr.h"
+
+namespace hylra {
+namespace detail {
+
+struct RationalData {
+  FastRational value;
+};
+
+// The sort of a node: that of the term it is, or None for a node that is
+// no term of its own (the operator symbol at the head of a list).
+enum class NodeSort : std::uint8_t { Bool, Real, None };
+
+struct ContextData {
+  ContextData();
+
+  SExprPool pool;
+  std::vector<NodeSort> sorts;       // by node
+  std::vector<std::uint32_t> depth;  // by node: 1 for an atom, 1 + the deepest child for a list
+  std::vector<std::uint8_t> flags;   // by node: kConstant, kNumeral
+  std::unordered_map<SRef, FastRational> numerals;
+  std::unordered_map<std::string, SRef> constantsByName;
+  std::vector<SRef> constantOrder;
+  std::unordered_set<std::string> labels;           // names of named assertions, in any solver
+  std::vector<std::pair<std::string, SRef>> heads;  // operator symbols, one node each
+  SRef trueNode, falseNode, zeroNode, oneNode;
+
+  static constexpr std::uint8_t kConstant = 1, kNumeral = 2;
+
+  SRef head(std::string_view op);
+  SRef constant(const std::string& name, Sort sort);
+  SRef number(const FastRational& q);
+  // The operation `op` on the operands, sort-checked (the messages are the
+  // term compiler's); throws hylra::Exception.
+  SRef apply(std::string_view op, const SRef* operands, std::size_t count);
+
+  Sort sortOf(SRef r) const { return sorts[r] == NodeSort::Bool ? Sort::Bool : Sort::Real; }
+  // The operands of a list term (its children after the operator).
+  std::size_t arity(SRef r) const { return pool.isList(r) ? pool.size(r) - 1 : 0; }
+  // A name may be a constant or a label unless SMT-LIB gives it a meaning,
+  // starts with @ (the printer's own names) or cannot be written in SMT-LIB.
+  static void checkName(const std::string& name);
+  // True when SMT-LIB writes the name between bars.
+  static bool needsBars(const std::string& name);
+
+private:
+  SRef atom(SKind kind, std::string_view text, NodeSort sort, bool quoted = false);
+  SRef list(const SRef* children, std::size_t count, NodeSort sort);
+};
+
+// The text of a term, subterms that occur more than once bound by let
+// (printer.cpp).
+void printShared(const SExprPool& pool, SRef root, std::string& out);
+
+// Turns the front end's errors into hylra::Exception.
+[[noreturn]] void rethrow();
+
+}  // namespace detail
+}  // namespace hylra

@@ -1,0 +1,295 @@
+// The C++ interface of hylra, a decision procedure for quantifier-free linear
+// real arithmetic. A Context makes terms: Real and Bool constants, exact
+// numerals, the linear operations, comparisons and the Boolean connectives.
+// Each term is sort-checked when it is made. A Solver decides the terms added
+// to it, with push/pop, assumptions, exact models, unsat cores of named
+// assertions, a time limit and a choice of engine. A Solver can read an
+// SMT-LIB 2 script and print its assertions as one.
+//
+//   hylra::Context ctx;
+//   hylra::Term x = ctx.real("x"), y = ctx.real("y");
+//   hylra::Solver s(ctx);
+//   s.add(x + 2 * y <= 3);
+//   s.add(x > 0);
+//   if (s.check() == hylra::Result::Sat) std::cout << s.model().value(x) << "\n";
+//
+// Terms are shared DAGs: a term used in several places is stored once and
+// compiled once per assertion. Everything out of the logic (a product of two
+// non-constant terms, a division by zero, an ill-sorted term) throws
+// hylra::Exception with the message hylra-smt2 gives for it. Nothing here is
+// thread-safe: a context, its terms and its solvers belong to one thread at a
+// time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "hylra/rational.h"
+
+namespace hylra {
+
+// Every error the library reports.
+class Exception : public std::runtime_error {
+public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+enum class Sort { Bool, Real };
+enum class Result { Sat, Unsat, Unknown };
+// The online engine runs the exact simplex inside the SAT search; the offline
+// engine checks complete propositional models (hylra's loop).
+enum class EngineKind { Online, Offline };
+enum class Comparison { LessEqual, Less, GreaterEqual, Greater, Equal };
+
+const char* toString(Sort s);
+const char* toString(Result r);  // "sat", "unsat", "unknown"
+std::ostream& operator<<(std::ostream& out, Result r);
+
+// The library's version, as hylra-smt2 --version prints it.
+const char* version();
+
+namespace detail {
+struct ContextData;
+struct SolverData;
+}  // namespace detail
+
+class Context;
+
+// A term of a context: a cheap handle (copying it copies a pointer). A
+// default-constructed term is null; every operation on it throws.
+class Term {
+public:
+  Term() = default;
+
+  bool isNull() const { return !ctx; }
+  Sort sort() const;
+  bool isBool() const { return sort() == Sort::Bool; }
+  bool isReal() const { return sort() == Sort::Real; }
+  // A declared constant (Real or Bool); name() is its name.
+  bool isConstant() const;
+  std::string name() const;
+  // A numeral (a Real term without constants made by Context::number);
+  // numeral() is its value.
+  bool isNumeral() const;
+  Rational numeral() const;
+  // The literal true or false.
+  bool isTrue() const;
+  bool isFalse() const;
+
+  // The term as SMT-LIB 2 text; subterms that occur more than once are
+  // written once, bound by let.
+  std::string toString() const;
+  // Terms are not hash-consed: two terms are the same when they are the
+  // same node, that is, made once and copied.
+  bool same(const Term& o) const { return ctx == o.ctx && ref == o.ref; }
+  std::uint32_t id() const { return ref; }
+  Context context() const;
+
+  // Positional children (the operands of an operation) and the operator
+  // ("+", "<=", "and", ...; empty for constants and numerals).
+  std::string op() const;
+  std::vector<Term> children() const;
+
+  // For the library's own use.
+  Term(std::shared_ptr<detail::ContextData> c, std::uint32_t r) : ctx(std::move(c)), ref(r) {}
+  const std::shared_ptr<detail::ContextData>& contextData() const { return ctx; }
+
+private:
+  std::shared_ptr<detail::ContextData> ctx;
+  std::uint32_t ref = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Term& t);
+
+// Makes terms and owns them. Copies of a Context share it; terms keep their
+// context alive.
+class Context {
+public:
+  Context();
+
+  // The constant called `name` of sort Real (Bool): made at the first call,
+  // the same term at the next ones. Throws when the name is a constant of the
+  // other sort, a label of a named assertion, or a name SMT-LIB gives a
+  // meaning to (and, or, true, ...).
+  Term real(const std::string& name);
+  Term boolean(const std::string& name);
+  Term constant(const std::string& name, Sort sort);
+  Term number(const Rational& q);
+  Term boolValue(bool b);
+
+  // Declared constants, in the order they were made.
+  std::vector<Term> constants() const;
+
+  bool operator==(const Context& o) const { return data == o.data; }
+  bool operator!=(const Context& o) const { return data != o.data; }
+
+  // For the library's own use.
+  explicit Context(std::shared_ptr<detail::ContextData> d) : data(std::move(d)) {}
+  const std::shared_ptr<detail::ContextData>& contextData() const { return data; }
+
+private:
+  std::shared_ptr<detail::ContextData> data;
+};
+
+// Operations. Operands must come from one context; numerals (Rational, or
+// any integer through it) take the context of the term beside them.
+Term operator+(const Term& a, const Term& b);
+Term operator-(const Term& a, const Term& b);
+Term operator*(const Term& a, const Term& b);  // one factor must be constant, else the error comes at add
+Term operator/(const Term& a, const Term& b);  // the divisor must be a non-zero constant
+Term operator-(const Term& a);
+Term operator+(const Term& a, const Rational& b);
+Term operator+(const Rational& a, const Term& b);
+Term operator-(const Term& a, const Rational& b);
+Term operator-(const Rational& a, const Term& b);
+Term operator*(const Term& a, const Rational& b);
+Term operator*(const Rational& a, const Term& b);
+Term operator/(const Term& a, const Rational& b);
+
+// Comparisons of Real terms; == and != also compare Bool terms (iff, xor).
+Term operator<=(const Term& a, const Term& b);
+Term operator<(const Term& a, const Term& b);
+Term operator>=(const Term& a, const Term& b);
+Term operator>(const Term& a, const Term& b);
+Term operator==(const Term& a, const Term& b);
+Term operator!=(const Term& a, const Term& b);
+Term operator<=(const Term& a, const Rational& b);
+Term operator<(const Term& a, const Rational& b);
+Term operator>=(const Term& a, const Rational& b);
+Term operator>(const Term& a, const Rational& b);
+Term operator==(const Term& a, const Rational& b);
+Term operator!=(const Term& a, const Rational& b);
+Term operator<=(const Rational& a, const Term& b);
+Term operator<(const Rational& a, const Term& b);
+Term operator>=(const Rational& a, const Term& b);
+Term operator>(const Rational& a, const Term& b);
+Term operator==(const Rational& a, const Term& b);
+Term operator!=(const Rational& a, const Term& b);
+
+// Connectives of Bool terms.
+Term operator!(const Term& a);
+Term operator&&(const Term& a, const Term& b);
+Term operator||(const Term& a, const Term& b);
+Term implies(const Term& a, const Term& b);
+Term xorOf(const Term& a, const Term& b);
+// if c then a else b: a and b both Real or both Bool.
+Term ite(const Term& c, const Term& a, const Term& b);
+
+// n-ary forms (at least one operand; sum and the comparisons take the
+// context from their first operand). compare gives the chain
+// t0 op t1 op t2 ..., that is, each neighbouring pair compared.
+Term sum(const std::vector<Term>& terms);
+Term andOf(const std::vector<Term>& terms);
+Term orOf(const std::vector<Term>& terms);
+Term distinct(const std::vector<Term>& terms);
+Term compare(Comparison op, const std::vector<Term>& terms);
+
+class Solver;
+
+// The model of a sat answer. Values of constants are taken when the model
+// is; eval computes any term in the solver's model and needs the solver
+// unchanged since that check (no add, push, pop or reset).
+class Model {
+public:
+  // The constants the solver has seen, with their values.
+  std::vector<Term> constants() const;
+  // A constant the solver has not seen reads 0 (false): any value would do.
+  Rational value(const Term& realTerm) const;
+  bool boolValue(const Term& boolTerm) const;
+  // The value as a term: a numeral, true or false. A term with a constant
+  // the solver has not seen throws.
+  Term eval(const Term& t) const;
+  // The model as SMT-LIB 2 prints it: (define-fun x () Real 1.0) ...
+  std::string toString() const;
+
+private:
+  friend class Solver;
+  struct Entry {
+    Term constant;
+    bool truth;
+    Rational number;
+  };
+  std::shared_ptr<detail::SolverData> solver;
+  std::uint64_t generation = 0;
+  std::vector<Entry> entries;
+  mutable std::shared_ptr<std::unordered_map<std::uint32_t, std::size_t>> index;  // constant -> entry, made on demand
+  const Entry* find(const Term& c) const;
+};
+
+// Statistics of all checks so far: name and value, as :all-statistics gives
+// them (":conflicts", "12").
+using Statistics = std::vector<std::pair<std::string, std::string>>;
+
+class Solver {
+public:
+  explicit Solver(const Context& ctx, EngineKind engine = EngineKind::Online);
+  ~Solver();
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+  Solver(Solver&&) noexcept;
+  Solver& operator=(Solver&&) noexcept;
+
+  Context context() const;
+  EngineKind engine() const;
+
+  // Asserts a Bool term. With a name, the assertion is named: an unsat core
+  // is made of named assertions. A name is used once per solver (push/pop do
+  // not free it) and is not a constant's.
+  void add(const Term& f);
+  void add(const Term& f, const std::string& name);
+
+  Result check();
+  // Decides the assertions together with the assumptions (Bool terms).
+  Result check(const std::vector<Term>& assumptions);
+
+  // After sat.
+  Model model() const;
+  // After unsat: the names of named assertions whose conjunction with the
+  // other assertions and the assumptions is unsat (made small, not minimal).
+  std::vector<std::string> unsatCore() const;
+  // After unsat under assumptions: assumptions whose conjunction with the
+  // assertions is unsat.
+  std::vector<Term> failedAssumptions() const;
+  // After unknown: "timeout" or "incomplete".
+  std::string reasonUnknown() const;
+
+  void push(unsigned levels = 1);
+  void pop(unsigned levels = 1);  // throws when fewer levels are open
+  unsigned levels() const;
+  // Drops every assertion and level; the constants stay usable.
+  void reset();
+
+  // Wall-clock seconds allowed to each check (0: no limit). Past it, check
+  // answers unknown with reason "timeout".
+  void setTimeout(double seconds);
+  Statistics statistics() const;
+
+  // Runs the commands of an SMT-LIB 2 script on this solver (declarations,
+  // definitions, assertions, push/pop, check-sat, ...), as hylra-smt2 would,
+  // and returns what they printed. Constants the script declares become
+  // constants of the context. The first error throws, with its line and
+  // column; what ran before it stays. (reset) acts as reset() and
+  // :global-declarations and :produce-unsat-cores stay on and the output
+  // channels cannot be redirected.
+  std::string readSmt2(const std::string& script);
+  std::string readSmt2File(const std::string& path);
+  // The assertions as an SMT-LIB 2 script: the logic, the declarations, the
+  // definitions, each assertion (named ones with their names), check-sat.
+  std::string toSmt2() const;
+  // The assertions made with add() that are in force, in order.
+  std::vector<Term> assertions() const;
+
+private:
+  friend class Model;
+  std::shared_ptr<detail::SolverData> data;
+};
+
+}  // namespace hylra

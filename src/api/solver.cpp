@@ -1,0 +1,570 @@
+// Solvers and models of the C++ interface. A solver is an SMT-LIB 2 session
+// of hylra-smt2 (smt2/interpreter.h) driven by commands made in memory: add
+// runs (assert t), check runs (check-sat) or (check-sat-assuming (a ...)),
+// push, pop and reset run (push 1), (pop n) and (reset-assertions). So a term
+// added here is sort-checked, compiled, decided and its model checked by
+// exactly the code that does it for a script.
+//
+// The commands and their terms are built in the session's own store, where
+// the interpreter compiles them in place (a term of the store is not copied
+// again). A context's term is copied into the store once, node by node, the
+// first time a solver meets it; a node met again is marked shared, so that
+// the compiler and the model checker compute it once. Declarations are
+// global (:global-declarations): the store only grows and the constants stay
+// declared across pop and reset, as a program expects of its terms.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+
+#include "api/contextData.h"
+#include "smt2/interpreter.h"
+#include "smt2reader/smt2Error.h"
+#include "support/stackDepth.h"
+
+namespace hylra {
+namespace detail {
+
+// Terms nested deeper than this are compiled and checked on a thread with a
+// large stack, as the programs run: recursion follows the nesting.
+constexpr std::uint32_t kDeepTerm = 2000;
+constexpr SRef kNone = SRef(-1);
+
+// Runs f, on a large stack when deep; exceptions come through.
+template <class F>
+void run(bool deep, F&& f) {
+  if (!deep) {
+    f();
+    return;
+  }
+  std::exception_ptr failure;
+  runWithLargeStack([&]() {
+    try {
+      f();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    return 0;
+  });
+  if (failure) std::rethrow_exception(failure);
+}
+
+struct SolverData {
+  SolverData(std::shared_ptr<ContextData> c, EngineKind kind)
+      : ctx(std::move(c)),
+        engineKind(kind),
+        session(out, err, kind == EngineKind::Online ? ::EngineKind::Online : ::EngineKind::Offline, 0) {
+    SExprPool& s = session.store();
+    auto sym = [&](std::string_view t) { return s.atom(SKind::Symbol, false, t, 0, 0); };
+    assertHead = sym("assert");
+    checkAssumingHead = sym("check-sat-assuming");
+    popHead = sym("pop");
+    bangHead = sym("!");
+    namedKeyword = s.atom(SKind::Keyword, false, ":named", 0, 0);
+    const SRef checkSat = sym("check-sat");
+    checkCommand = s.list(&checkSat, 1, 0, 0);
+    const SRef push[2] = {sym("push"), s.atom(SKind::Numeral, false, "1", 0, 0)};
+    pushCommand = s.list(push, 2, 0, 0);
+    const SRef reset = sym("reset-assertions");
+    resetCommand = s.list(&reset, 1, 0, 0);
+    for (const char* option : {":global-declarations", ":produce-unsat-cores", ":produce-unsat-assumptions"}) {
+      const SRef setOption[3] = {sym("set-option"), s.atom(SKind::Keyword, false, option, 0, 0), sym("true")};
+      session.execute(s, s.list(setOption, 3, 0, 0));
+    }
+  }
+
+  // Runs a command of the store; errors become hylra::Exception.
+  void execute(SRef command, bool deep) {
+    changed();
+    if (out.tellp() > 4096) out.str("");
+    try {
+      run(deep, [&]() { session.execute(session.store(), command); });
+    } catch (...) {
+      rethrow();
+    }
+  }
+  void changed() { ++generation; }
+
+  // The node of the store for term r of the context, copied (and its
+  // constants declared) the first time.
+  SRef toStore(SRef r);
+  void declare(SRef constant);
+  // Context constants for the constants a script declared.
+  void adoptDeclared();
+
+  std::shared_ptr<ContextData> ctx;
+  EngineKind engineKind;
+  std::ostringstream out, err;  // the session's channels
+  Smt2Interpreter session;
+  SRef assertHead, checkAssumingHead, popHead, bangHead, namedKeyword;
+  SRef checkCommand, pushCommand, resetCommand;
+  std::vector<SRef> stored;                      // context node -> store node, or kNone
+  std::vector<std::uint8_t> hasParent;           // context node -> a list of the store has it as a child
+  std::vector<std::pair<Term, unsigned>> added;  // assertions made with add, with their levels
+  std::vector<Term> assumptions;                 // of the last check
+  std::uint32_t deepest = 0;                     // the deepest term asserted
+  bool readScript = false;                       // terms of unknown depth were asserted
+  std::size_t adopted = 0;                       // symbols of the session already seen by adoptDeclared
+  std::uint64_t generation = 0;                  // counts the changes of the session
+};
+
+void SolverData::declare(SRef constant) {
+  const std::string name(ctx->pool.text(constant));
+  const Sort sort = ctx->sortOf(constant);
+  if (const Symbol* s = session.assertionStack().symbols().find(name)) {
+    if (s->kind == Symbol::Declared && (s->sort == ::Sort::Bool) == (sort == Sort::Bool)) return;
+    throw Exception("symbol " + name + " is already declared");
+  }
+  SExprPool command;
+  const SRef parts[3] = {command.atom(SKind::Symbol, false, "declare-const", 0, 0),
+                         command.atom(SKind::Symbol, ctx->pool.node(constant).quoted, name, 0, 0),
+                         command.atom(SKind::Symbol, false, sort == Sort::Bool ? "Bool" : "Real", 0, 0)};
+  try {
+    session.execute(command, command.list(parts, 3, 0, 0));
+  } catch (...) {
+    rethrow();
+  }
+}
+
+SRef SolverData::toStore(SRef root) {
+  const SExprPool& from = ctx->pool;
+  SExprPool& store = session.store();
+  if (stored.size() < ctx->sorts.size()) {
+    stored.resize(ctx->sorts.size(), kNone);
+    hasParent.resize(ctx->sorts.size(), 0);
+  }
+  if (stored[root] != kNone) return stored[root];
+  // Post-order with an explicit stack; a list is made once its children are.
+  struct Frame {
+    SRef node;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{Frame{root, 0}};
+  std::vector<SRef> children;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const SRef r = f.node;
+    if (!from.isList(r)) {
+      if (ctx->flags[r] & ContextData::kConstant) declare(r);
+      const SNode& n = from.node(r);
+      stored[r] = store.atom(n.kind, n.quoted, from.text(r), 0, 0);
+      stack.pop_back();
+      continue;
+    }
+    if (f.next < from.size(r)) {
+      const SRef c = from.child(r, f.next++);
+      if (stored[c] == kNone) stack.push_back(Frame{c, 0});
+      continue;
+    }
+    children.clear();
+    for (std::size_t i = 0; i < from.size(r); ++i) {
+      const SRef c = from.child(r, i);
+      if (hasParent[c] && from.isList(c)) store.markShared(stored[c]);
+      hasParent[c] = 1;
+      children.push_back(stored[c]);
+    }
+    stored[r] = store.list(children.data(), children.size(), 0, 0);
+    stack.pop_back();
+  }
+  return stored[root];
+}
+
+void SolverData::adoptDeclared() {
+  const std::vector<Symbol>& all = session.assertionStack().symbols().all();
+  for (; adopted < all.size(); ++adopted) {
+    const Symbol& s = all[adopted];
+    if (!s.alive || s.kind != Symbol::Declared) continue;
+    auto known = ctx->constantsByName.find(s.name);
+    const Sort sort = s.sort == ::Sort::Bool ? Sort::Bool : Sort::Real;
+    if (known != ctx->constantsByName.end() && ctx->sortOf(known->second) != sort)
+      throw Exception("the script declares " + s.name + " of sort " + hylra::toString(sort) +
+                      ", a constant of the other sort in the context");
+    if (s.name.empty() || s.name[0] == '@' || isPredefinedName(s.name)) continue;
+    ctx->constant(s.name, sort);
+  }
+}
+
+}  // namespace detail
+
+using detail::ContextData;
+using detail::SolverData;
+
+namespace {
+
+Result answer(Smt2Interpreter::LastAnswer a) {
+  switch (a) {
+    case Smt2Interpreter::LastAnswer::Sat:
+      return Result::Sat;
+    case Smt2Interpreter::LastAnswer::Unsat:
+      return Result::Unsat;
+    default:
+      return Result::Unknown;
+  }
+}
+
+void sameContext(const SolverData& d, const Term& t) {
+  if (t.isNull()) throw Exception("null term");
+  if (t.contextData() != d.ctx) throw Exception("the term belongs to another context than the solver");
+}
+
+}  // namespace
+
+Solver::Solver(const Context& ctx, EngineKind engine) : data(std::make_shared<SolverData>(ctx.contextData(), engine)) {}
+Solver::~Solver() = default;
+Solver::Solver(Solver&&) noexcept = default;
+Solver& Solver::operator=(Solver&&) noexcept = default;
+
+Context Solver::context() const { return Context(data->ctx); }
+EngineKind Solver::engine() const { return data->engineKind; }
+
+void Solver::add(const Term& f) { add(f, ""); }
+
+void Solver::add(const Term& f, const std::string& name) {
+  SolverData& d = *data;
+  sameContext(d, f);
+  if (!f.isBool()) throw Exception("expected a Bool term, found a Real term: " + f.toString());
+  if (!name.empty()) {
+    ContextData::checkName(name);
+    if (d.ctx->constantsByName.count(name)) throw Exception("symbol " + name + " is already declared");
+  }
+  const SRef term = d.toStore(f.id());
+  SExprPool& store = d.session.store();
+  SRef asserted = term;
+  if (!name.empty()) {
+    const SRef named[4] = {d.bangHead, term, d.namedKeyword,
+                           store.atom(SKind::Symbol, ContextData::needsBars(name), name, 0, 0)};
+    asserted = store.list(named, 4, 0, 0);
+  }
+  const SRef command[2] = {d.assertHead, asserted};
+  const std::uint32_t depth = d.ctx->depth[f.id()];
+  d.execute(store.list(command, 2, 0, 0), depth > detail::kDeepTerm || d.readScript);
+  d.deepest = std::max(d.deepest, depth);
+  if (!name.empty()) d.ctx->labels.insert(name);
+  d.added.emplace_back(f, levels());
+}
+
+Result Solver::check() { return check({}); }
+
+Result Solver::check(const std::vector<Term>& assumptions) {
+  SolverData& d = *data;
+  std::uint32_t depth = d.deepest;
+  SRef command = d.checkCommand;
+  d.assumptions.clear();
+  if (!assumptions.empty()) {
+    std::vector<SRef> list;
+    for (const Term& a : assumptions) {
+      sameContext(d, a);
+      if (!a.isBool()) throw Exception("expected a Bool term, found a Real term: " + a.toString());
+      list.push_back(d.toStore(a.id()));
+      depth = std::max(depth, d.ctx->depth[a.id()]);
+    }
+    SExprPool& store = d.session.store();
+    const SRef parts[2] = {d.checkAssumingHead, store.list(list.data(), list.size(), 0, 0)};
+    command = store.list(parts, 2, 0, 0);
+    d.assumptions = assumptions;
+  }
+  d.execute(command, depth > detail::kDeepTerm || d.readScript);
+  return answer(d.session.lastAnswer());
+}
+
+Model Solver::model() const {
+  SolverData& d = *data;
+  if (d.session.lastAnswer() != Smt2Interpreter::LastAnswer::Sat)
+    throw Exception("no model: the last check-sat did not answer sat");
+  Model m;
+  m.solver = data;
+  m.generation = d.generation;
+  std::vector<SRef> constants, nodes;
+  for (const Symbol& s : d.session.assertionStack().symbols().all()) {
+    if (!s.alive || s.kind != Symbol::Declared) continue;
+    auto known = d.ctx->constantsByName.find(s.name);
+    if (known == d.ctx->constantsByName.end()) continue;
+    constants.push_back(known->second);
+    nodes.push_back(d.toStore(known->second));
+  }
+  std::vector<ModelValue> values;
+  try {
+    values = d.session.values(d.session.store(), nodes);
+  } catch (...) {
+    detail::rethrow();
+  }
+  m.entries.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    m.entries.push_back(Model::Entry{
+        Term(d.ctx, constants[i]), values[i].truth,
+        Rational(std::make_shared<const detail::RationalData>(detail::RationalData{std::move(values[i].number)}))});
+  return m;
+}
+
+std::vector<std::string> Solver::unsatCore() const {
+  if (data->session.lastAnswer() != Smt2Interpreter::LastAnswer::Unsat)
+    throw Exception("no unsat core: the last check-sat did not answer unsat");
+  return data->session.unsatCore();
+}
+
+std::vector<Term> Solver::failedAssumptions() const {
+  if (data->session.lastAnswer() != Smt2Interpreter::LastAnswer::Unsat)
+    throw Exception("no unsat assumptions: the last check-sat did not answer unsat");
+  std::vector<Term> result;
+  for (std::size_t i : data->session.failedAssumptionIndices()) result.push_back(data->assumptions.at(i));
+  return result;
+}
+
+std::string Solver::reasonUnknown() const {
+  if (data->session.lastAnswer() != Smt2Interpreter::LastAnswer::Unknown)
+    throw Exception("no reason: the last check-sat did not answer unknown");
+  return data->session.reasonUnknown();
+}
+
+void Solver::push(unsigned n) {
+  for (unsigned i = 0; i < n; ++i) data->execute(data->pushCommand, false);
+}
+
+void Solver::pop(unsigned n) {
+  SolverData& d = *data;
+  SExprPool& store = d.session.store();
+  const SRef parts[2] = {d.popHead, store.atom(SKind::Numeral, false, std::to_string(n), 0, 0)};
+  d.execute(store.list(parts, 2, 0, 0), false);
+  const unsigned level = levels();
+  while (!d.added.empty() && d.added.back().second > level) d.added.pop_back();
+}
+
+unsigned Solver::levels() const { return data->session.assertionStack().level(); }
+
+void Solver::reset() {
+  data->execute(data->resetCommand, false);
+  data->added.clear();
+  data->adopted = 0;
+}
+
+void Solver::setTimeout(double seconds) {
+  if (!(seconds >= 0)) throw Exception("a time limit is a number of seconds, at least 0");
+  data->session.setTimeLimit(seconds);
+}
+
+Statistics Solver::statistics() const {
+  std::ostringstream text;
+  data->session.printStatistics(text);
+  Statistics result;
+  std::istringstream lines(text.str());
+  std::string key, value;
+  while (lines >> key >> value) result.emplace_back(key, value);
+  return result;
+}
+
+std::string Solver::readSmt2(const std::string& script) {
+  SolverData& d = *data;
+  d.out.str("");
+  d.readScript = true;
+  Smt2Scanner scanner{std::string_view(script)};
+  SExprReader reader(scanner);
+  SExprPool pool;
+  std::exception_ptr failure;
+  runWithLargeStack([&]() {
+    try {
+      SRef command;
+      while (true) {
+        pool.clear();
+        try {
+          if (!reader.read(pool, command)) break;
+          const std::string_view name =
+              pool.size(command) > 0 && pool.isSymbol(pool.child(command, 0)) ? pool.text(pool.child(command, 0)) : "";
+          if (name == "exit") break;
+          if (name == "reset") {
+            reset();
+            continue;
+          }
+          if (name == "set-option" && pool.size(command) > 1) {
+            // The library keeps these flags on (setting them on again is
+            // harmless) and reads the responses from the regular channel.
+            const std::string_view key = pool.text(pool.child(command, 1));
+            const bool on = pool.size(command) == 3 && pool.isSymbol(pool.child(command, 2), "true");
+            if (((key == ":global-declarations" || key == ":produce-unsat-cores") && !on) ||
+                key == ":regular-output-channel" || key == ":diagnostic-output-channel") {
+              const SNode& n = pool.node(command);
+              throw Smt2Error(n.line, n.column, "option " + std::string(key) + " is set by the library");
+            }
+          }
+          d.changed();
+          d.session.execute(pool, command);
+          d.adoptDeclared();
+        } catch (const Smt2Error& e) {
+          throw Exception("line " + std::to_string(e.line()) + " column " + std::to_string(e.column()) + ": " +
+                          e.what());
+        }
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    return 0;
+  });
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (...) {
+      detail::rethrow();
+    }
+  }
+  if (reader.inputFailed()) throw Exception("reading the input failed");
+  std::string printed = d.out.str();
+  d.out.str("");
+  return printed;
+}
+
+std::string Solver::readSmt2File(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Exception("cannot open " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return readSmt2(text.str());
+}
+
+std::string Solver::toSmt2() const {
+  const SolverData& d = *data;
+  const AssertionStack& stack = d.session.assertionStack();
+  const SExprPool& store = const_cast<SolverData&>(d).session.store();
+  std::ostringstream o;
+  if (!stack.tracked().empty()) o << "(set-option :produce-unsat-cores true)\n";
+  o << "(set-logic QF_LRA)\n";
+  for (const Symbol& s : stack.symbols().all()) {
+    if (!s.alive || s.kind != Symbol::Declared) continue;
+    o << "(declare-const ";
+    printSymbol(o, s.name);
+    o << ' ' << sortName(s.sort) << ")\n";
+  }
+  for (const Symbol& s : stack.symbols().all()) {
+    if (!s.alive || s.kind != Symbol::Defined) continue;
+    o << "(define-fun ";
+    printSymbol(o, s.name);
+    o << " (";
+    for (std::size_t i = 0; i < s.params.size(); ++i) {
+      o << (i ? " (" : "(");
+      printSymbol(o, s.params[i].first);
+      o << ' ' << sortName(s.params[i].second) << ')';
+    }
+    std::string body;
+    detail::printShared(store, s.body, body);
+    o << ") " << sortName(s.sort) << ' ' << body << ")\n";
+  }
+  for (const AssertionStack::Assertion& a : stack.assertions()) {
+    std::string text;
+    detail::printShared(store, a.term, text);
+    o << "(assert " << text << ")\n";
+  }
+  o << "(check-sat)\n";
+  return o.str();
+}
+
+std::vector<Term> Solver::assertions() const {
+  std::vector<Term> result;
+  for (const auto& a : data->added) result.push_back(a.first);
+  return result;
+}
+
+const Model::Entry* Model::find(const Term& c) const {
+  if (entries.size() < 16) {
+    for (const Entry& e : entries)
+      if (e.constant.same(c)) return &e;
+    return nullptr;
+  }
+  if (!index) {
+    auto made = std::make_shared<std::unordered_map<std::uint32_t, std::size_t>>();
+    for (std::size_t i = 0; i < entries.size(); ++i) made->emplace(entries[i].constant.id(), i);
+    index = made;
+  }
+  auto found = index->find(c.id());
+  return found == index->end() || !entries[found->second].constant.same(c) ? nullptr : &entries[found->second];
+}
+
+std::vector<Term> Model::constants() const {
+  std::vector<Term> result;
+  for (const Entry& e : entries) result.push_back(e.constant);
+  return result;
+}
+
+Term Model::eval(const Term& t) const {
+  if (!solver) throw Exception("no model");
+  SolverData& d = *solver;
+  sameContext(d, t);
+  if (const Entry* e = t.isConstant() ? find(t) : nullptr)
+    return t.isBool() ? Term(d.ctx, e->truth ? d.ctx->trueNode : d.ctx->falseNode)
+                      : Term(d.ctx, d.ctx->number(e->number.data().value));
+  if (generation != d.generation) throw Exception("no model: the assertions changed since the last check-sat");
+  // Copying the term declares its new constants, which would end the model.
+  struct Walk {
+    SRef node;
+    std::size_t next;
+  };
+  std::vector<Walk> stack{Walk{t.id(), 0}};
+  std::unordered_set<SRef> seen;
+  while (!stack.empty()) {
+    Walk& w = stack.back();
+    const SExprPool& pool = d.ctx->pool;
+    if (!pool.isList(w.node)) {
+      if ((d.ctx->flags[w.node] & ContextData::kConstant) &&
+          !d.session.assertionStack().symbols().find(std::string(pool.text(w.node))))
+        throw Exception("unknown constant " + std::string(pool.text(w.node)) + " (not in the solver)");
+      stack.pop_back();
+      continue;
+    }
+    if (w.next == pool.size(w.node)) {
+      stack.pop_back();
+      continue;
+    }
+    const SRef c = pool.child(w.node, w.next++);
+    if (seen.insert(c).second) stack.push_back(Walk{c, 0});
+  }
+  const SRef r = d.toStore(t.id());
+  ModelValue v;
+  try {
+    detail::run(d.ctx->depth[t.id()] > detail::kDeepTerm, [&]() { v = d.session.values(d.session.store(), {r})[0]; });
+  } catch (...) {
+    detail::rethrow();
+  }
+  if (v.sort == ::Sort::Bool) return Term(d.ctx, v.truth ? d.ctx->trueNode : d.ctx->falseNode);
+  return Term(d.ctx, d.ctx->number(v.number));
+}
+
+// A constant of the context that no assertion of the solver mentions may
+// take any value: it reads 0 (false), as in a completed model.
+Rational Model::value(const Term& t) const {
+  if (t.isNull() || !t.isReal()) throw Exception("value expects a Real term");
+  if (solver && t.isConstant()) {
+    const Entry* e = find(t);
+    if (e) return e->number;
+    sameContext(*solver, t);
+    if (!solver->session.assertionStack().symbols().find(t.name())) return Rational(0);
+  }
+  return eval(t).numeral();
+}
+
+bool Model::boolValue(const Term& t) const {
+  if (t.isNull() || !t.isBool()) throw Exception("boolValue expects a Bool term");
+  if (solver && t.isConstant()) {
+    const Entry* e = find(t);
+    if (e) return e->truth;
+    sameContext(*solver, t);
+    if (!solver->session.assertionStack().symbols().find(t.name())) return false;
+  }
+  return eval(t).isTrue();
+}
+
+std::string Model::toString() const {
+  std::ostringstream o;
+  o << "(\n";
+  for (const Entry& e : entries) {
+    o << "(define-fun ";
+    printSymbol(o, e.constant.name());
+    o << " () " << hylra::toString(e.constant.sort()) << ' ';
+    ModelValue v;
+    v.sort = e.constant.isBool() ? ::Sort::Bool : ::Sort::Real;
+    v.truth = e.truth;
+    v.number = e.number.data().value;
+    printValue(o, v);
+    o << ")\n";
+  }
+  o << ")\n";
+  return o.str();
+}
+
+}  // namespace hylra

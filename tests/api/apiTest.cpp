@@ -1,0 +1,361 @@
+// The C++ interface as a program uses it: only <hylra/hylra.h>. Numbers,
+// term construction and its errors, every solver call on both engines, with
+// every sat answer's model checked against the assertions through the model
+// itself, and shared and deep terms.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hylra/hylra.h"
+
+using namespace hylra;
+
+namespace {
+
+// The message of the exception f throws, or "" when it throws none.
+template <class F>
+std::string errorOf(F&& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Every assertion of s holds in its model.
+void expectModelSatisfies(const Solver& s) {
+  const Model m = s.model();
+  for (const Term& a : s.assertions()) EXPECT_TRUE(m.boolValue(a)) << a;
+}
+
+class Engines : public ::testing::TestWithParam<EngineKind> {};
+
+}  // namespace
+
+TEST(Rational, ConstructionAndText) {
+  struct Case {
+    Rational q;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Rational(), "0"},
+      {Rational(-7), "-7"},
+      {Rational(2147483647LL + 1), "2147483648"},
+      {Rational(-9223372036854775807LL - 1), "-9223372036854775808"},
+      {Rational(18446744073709551615ULL), "18446744073709551615"},
+      {Rational(6, -8), "-3/4"},
+      {Rational("6/8"), "3/4"},
+      {Rational("-0.125"), "-1/8"},
+      {Rational("+2.50"), "5/2"},
+      {Rational("123456789012345678901234567890/10"), "12345678901234567890123456789"},
+      {Rational(mpq_class(-10, 4)), "-5/2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.q.toString(), c.text);
+  EXPECT_EQ(Rational("-5/2").toMpq(), mpq_class(-5, 2));
+  EXPECT_EQ(Rational("3/4").numerator(), "3");
+  EXPECT_EQ(Rational("3/4").denominator(), "4");
+  EXPECT_TRUE(Rational("4/2").isInteger());
+}
+
+TEST(Rational, RefusesMalformedTextAndZeroDenominators) {
+  for (const char* bad : {"", "-", "1/", "/2", "1.", ".5", "1e3", "0x10", "1/2/3", " 1", "1.5/2"})
+    EXPECT_NE(errorOf([&] { Rational q(bad); }), "") << bad;
+  EXPECT_NE(errorOf([] { Rational q("1/0"); }).find("division by zero"), std::string::npos);
+  EXPECT_NE(errorOf([] { Rational q(1, 0); }).find("division by zero"), std::string::npos);
+  EXPECT_NE(errorOf([] { Rational(1) / Rational(0); }).find("division by zero"), std::string::npos);
+}
+
+TEST(Rational, ArithmeticIsExactBeyondMachineWords) {
+  const Rational big("9223372036854775807");
+  EXPECT_EQ((big * big).toString(), "85070591730234615847396907784232501249");
+  EXPECT_EQ((Rational(1, 3) + Rational(1, 6)).toString(), "1/2");
+  EXPECT_EQ((Rational(1, 3) - Rational(1, 2)).toString(), "-1/6");
+  EXPECT_EQ((Rational(2, 3) / Rational(-4, 9)).toString(), "-3/2");
+  EXPECT_LT(Rational(1, 3), Rational("0.3334"));
+  EXPECT_EQ(-Rational(5), Rational(-5));
+}
+
+TEST(Terms, ConstantsAreNamedOnceWithOneSort) {
+  Context ctx;
+  const Term x = ctx.real("x");
+  EXPECT_TRUE(x.same(ctx.real("x")));
+  EXPECT_TRUE(x.isConstant() && x.isReal());
+  EXPECT_EQ(x.name(), "x");
+  EXPECT_EQ(errorOf([&] { ctx.boolean("x"); }), "symbol x is already declared (of sort Real)");
+  EXPECT_EQ(errorOf([&] { ctx.real("and"); }), "cannot declare the predefined symbol and");
+  EXPECT_NE(errorOf([&] { ctx.real("@t1"); }), "");
+  EXPECT_NE(errorOf([&] { ctx.real("a|b"); }), "");
+  EXPECT_EQ(ctx.real("a b").toString(), "|a b|");
+  EXPECT_EQ(ctx.constants().size(), 2u);
+}
+
+TEST(Terms, IllSortedTermsAreRefusedWithTheCompilersMessages) {
+  Context ctx;
+  const Term x = ctx.real("x"), p = ctx.boolean("p");
+  struct Case {
+    std::function<Term()> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[&] { return x + p; }, "+ expects Real arguments, found p"},
+      {[&] { return p * 2; }, "* expects Real arguments, found p"},
+      {[&] { return p <= x; }, "<= expects Real arguments, found p"},
+      {[&] { return !x; }, "not expects Bool arguments, found x"},
+      {[&] { return x && p; }, "and expects Bool arguments, found x"},
+      {[&] { return x == p; }, "= expects Real arguments, found p"},
+      {[&] { return ite(x, x, x); }, "the condition of ite must be Bool"},
+      {[&] { return ite(p, x, p); }, "the branches of ite have different sorts: (ite p x p)"},
+      {[&] { return x / 0; }, "division by zero in (/ x 0)"},
+      {[&] { return x / Rational("0.0"); }, "division by zero in (/ x 0)"},
+      {[&] { return compare(Comparison::Less, {x}); }, "< given 1 arguments: (< x)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errorOf(c.make), c.message);
+  Context other;
+  EXPECT_EQ(errorOf([&] { return x + other.real("x"); }), "terms of different contexts cannot be combined");
+  EXPECT_EQ(errorOf([&] { return Term() + x; }), "null term");
+}
+
+TEST(Terms, PrintAsSmtLib) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y"), p = ctx.boolean("p");
+  EXPECT_EQ((x + 2 * y <= Rational("-1/3")).toString(), "(<= (+ x (* 2 y)) (- (/ 1 3)))");
+  EXPECT_EQ(implies(p, xorOf(p, x != y)).toString(), "(=> p (xor p (distinct x y)))");
+  EXPECT_EQ(compare(Comparison::LessEqual, {x, y, ctx.number(3)}).toString(), "(<= x y 3)");
+  EXPECT_EQ((-ctx.number(Rational(5, 2))).toString(), "(- (/ 5 2))");
+  EXPECT_EQ((-ctx.number(Rational(5, 2))).numeral(), Rational(-5, 2));
+  const Term s = (x + y) * 3;
+  EXPECT_EQ((s <= s + x).toString(), "(let ((@t1 (* (+ x y) 3))) (<= @t1 (+ @t1 x)))");
+  EXPECT_EQ(s.op(), "*");
+  EXPECT_EQ(s.children().size(), 2u);
+}
+
+TEST_P(Engines, SatModelIsExactAndSatisfiesEveryAssertion) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y"), p = ctx.boolean("p");
+  Solver s(ctx, GetParam());
+  EXPECT_EQ(s.engine(), GetParam());
+  s.add(x + 2 * y <= 3);
+  s.add(x > Rational("1/3"));
+  s.add(implies(p, y >= x / 7));
+  s.add(p || x >= 10);
+  s.add(distinct({x, y, ctx.number(0)}));
+  s.add(ite(p, y, x) < 100);
+  ASSERT_EQ(s.check(), Result::Sat);
+  expectModelSatisfies(s);
+  const Model m = s.model();
+  EXPECT_EQ(m.value(x + y), m.value(x) + m.value(y));
+  EXPECT_EQ(m.eval(2 * x).numeral(), m.value(x) * 2);
+  EXPECT_EQ(m.constants().size(), 3u);
+  EXPECT_NE(m.toString().find("(define-fun p () Bool "), std::string::npos);
+}
+
+TEST_P(Engines, OutOfTheLogicIsRefusedAtAdd) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y");
+  Solver s(ctx, GetParam());
+  EXPECT_EQ(errorOf([&] { s.add(x * y > 1); }), "non-linear term (* x y) (a product of two non-constant terms)");
+  EXPECT_EQ(errorOf([&] { s.add(x / (y - y) > 1); }), "division by zero in (/ x (- y y))");
+  EXPECT_EQ(errorOf([&] { s.add(x / y > 1); }), "non-linear term (/ x y) (division by a non-constant term)");
+  EXPECT_EQ(errorOf([&] { s.add(x + 1); }), "expected a Bool term, found a Real term: (+ x 1)");
+  // A product with a factor that folds to a constant is linear, as in a script.
+  s.add((x - x + 2) * y > 1);
+  EXPECT_EQ(s.check(), Result::Sat);
+  EXPECT_GT(s.model().value(y), Rational(1, 2));
+}
+
+TEST_P(Engines, PushPopAndReset) {
+  Context ctx;
+  const Term x = ctx.real("x");
+  Solver s(ctx, GetParam());
+  s.add(x >= 0);
+  s.push();
+  s.add(x < 0);
+  EXPECT_EQ(s.levels(), 1u);
+  EXPECT_EQ(s.check(), Result::Unsat);
+  s.push(2);
+  s.pop(3);
+  EXPECT_EQ(s.assertions().size(), 1u);
+  EXPECT_EQ(s.check(), Result::Sat);
+  EXPECT_EQ(errorOf([&] { s.pop(); }), "cannot pop 1 levels, only 0 pushed");
+  s.add(x < 0);
+  EXPECT_EQ(s.check(), Result::Unsat);
+  s.reset();
+  EXPECT_TRUE(s.assertions().empty());
+  s.add(x == 5);  // constants stay usable after reset
+  ASSERT_EQ(s.check(), Result::Sat);
+  EXPECT_EQ(s.model().value(x), Rational(5));
+}
+
+TEST_P(Engines, AssumptionsAndUnsatCores) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y"), p = ctx.boolean("p"), q = ctx.boolean("q");
+  Solver s(ctx, GetParam());
+  s.add(x + y <= 1, "sum");
+  s.add(x >= 0, "xpos");
+  s.add(y >= 0);
+  s.add(implies(p, x >= 2));
+  EXPECT_EQ(s.check({q}), Result::Sat);
+  EXPECT_EQ(s.check({p, q}), Result::Unsat);
+  const std::vector<Term> failed = s.failedAssumptions();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_TRUE(failed[0].same(p));
+  EXPECT_EQ(s.unsatCore(), std::vector<std::string>{"sum"});
+  s.push();
+  s.add(y >= 2, "ybig");
+  EXPECT_EQ(s.check(), Result::Unsat);
+  EXPECT_EQ(s.unsatCore(), (std::vector<std::string>{"sum", "xpos", "ybig"}));
+  s.pop();
+  EXPECT_EQ(s.check({x >= 1 && y >= 1}), Result::Unsat);
+  EXPECT_EQ(s.unsatCore(), std::vector<std::string>{"sum"});
+  // Names are the solver's for good, and never a constant's.
+  EXPECT_EQ(errorOf([&] { s.add(x >= 0, "ybig"); }), "symbol ybig is already declared");
+  EXPECT_EQ(errorOf([&] { s.add(x >= 0, "x"); }), "symbol x is already declared");
+  EXPECT_NE(errorOf([&] { ctx.real("sum"); }), "");
+  EXPECT_EQ(errorOf([&] { s.model(); }), "no model: the last check-sat did not answer sat");
+}
+
+TEST(Solver, ModelsOutliveChangesForConstantsOnly) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y");
+  Solver s(ctx);
+  s.add(x == 3);
+  s.add(y == x + 1);
+  ASSERT_EQ(s.check(), Result::Sat);
+  const Model m = s.model();
+  s.add(y >= 0);
+  EXPECT_EQ(m.value(y), Rational(4));
+  EXPECT_EQ(errorOf([&] { m.eval(x + y); }), "no model: the assertions changed since the last check-sat");
+  ASSERT_EQ(s.check(), Result::Sat);
+  EXPECT_EQ(errorOf([&] { s.model().eval(ctx.real("z") > 0); }), "unknown constant z (not in the solver)");
+}
+
+TEST(Solver, TimeLimitAnswersUnknown) {
+  // Pigeonhole, 11 pigeons in 10 holes: far beyond a millisecond.
+  Context ctx;
+  Solver s(ctx);
+  const int holes = 10;
+  std::vector<std::vector<Term>> in(holes + 1);
+  for (int i = 0; i <= holes; ++i) {
+    for (int h = 0; h < holes; ++h) in[i].push_back(ctx.boolean("p" + std::to_string(i) + "_" + std::to_string(h)));
+    s.add(orOf(in[i]));
+  }
+  for (int h = 0; h < holes; ++h)
+    for (int i = 0; i <= holes; ++i)
+      for (int j = i + 1; j <= holes; ++j) s.add(!in[i][h] || !in[j][h]);
+  s.setTimeout(0.001);
+  EXPECT_EQ(s.check(), Result::Unknown);
+  EXPECT_EQ(s.reasonUnknown(), "timeout");
+  bool counted = false;
+  for (const auto& entry : s.statistics()) counted = counted || (entry.first == ":conflicts" && entry.second != "0");
+  EXPECT_TRUE(counted);
+  EXPECT_NE(errorOf([&] { s.setTimeout(-1); }), "");
+}
+
+TEST(Solver, ReadsScriptsAndAdoptsTheirConstants) {
+  Context ctx;
+  Solver s(ctx);
+  const std::string printed = s.readSmt2(
+      "(set-logic QF_LRA)\n(declare-const a Real)\n(define-fun twice ((v Real)) Real (* 2 v))\n"
+      "(assert (> (twice a) 1))\n(check-sat)\n(get-info :name)\n");
+  EXPECT_EQ(printed, "sat\n(:name \"hylra-smt2\")\n");
+  const Term a = ctx.real("a");
+  s.add(a < 1);
+  ASSERT_EQ(s.check(), Result::Sat);
+  EXPECT_GT(s.model().value(a), Rational(1, 2));
+  EXPECT_EQ(errorOf([&] { s.readSmt2("(assert (> a 1))\n(assert (> b 1))"); }), "line 2 column 12: unknown constant b");
+  EXPECT_EQ(s.check(), Result::Unsat);  // the first assertion stayed
+  EXPECT_EQ(errorOf([&] { s.readSmt2("(set-option :global-declarations false)"); }),
+            "line 1 column 1: option :global-declarations is set by the library");
+  EXPECT_EQ(errorOf([&] { s.readSmt2("(declare-const a Bool)"); }), "line 1 column 16: symbol a is already declared");
+  s.readSmt2("(reset)");
+  EXPECT_EQ(s.check(), Result::Sat);
+  EXPECT_EQ(errorOf([&] { s.readSmt2File("/nonexistent/x.smt2"); }), "cannot open /nonexistent/x.smt2");
+}
+
+TEST(Solver, PrintedAssertionsReadBackToTheSameAnswers) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("odd name"), p = ctx.boolean("p");
+  Solver s(ctx);
+  const Term shared = 3 * x - y / 2;
+  s.add(shared <= 4 && (p || shared >= Rational("-7/3")), "first");
+  s.add(ite(p, x, y) > shared);
+  s.push();
+  s.add(x >= 100 && y <= 0, "big");
+  const std::string script = s.toSmt2();
+  for (Result expected : {Result::Unsat, Result::Sat}) {
+    if (expected == Result::Sat) s.pop();
+    ASSERT_EQ(s.check(), expected);
+    Context fresh;
+    Solver copy(fresh);
+    const std::string printed = copy.readSmt2(s.toSmt2());
+    EXPECT_EQ(printed, expected == Result::Sat ? "sat\n" : "unsat\n") << s.toSmt2();
+  }
+  EXPECT_NE(script.find("(assert (! (and (>= x 100) (<= |odd name| 0)) :named big))"), std::string::npos) << script;
+  EXPECT_NE(script.find("(declare-const |odd name| Real)"), std::string::npos) << script;
+}
+
+TEST_P(Engines, SharedSubtermsAreCompiledOnce) {
+  // t_{i+1} = t_i + t_i: 200 levels are 2^200 paths and 400 nodes; as a tree
+  // neither the compiler nor the model check would finish.
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y");
+  Term t = x, b = x > 0;
+  for (int i = 0; i < 200; ++i) {
+    t = t + t;
+    b = (b && t >= y) || (b && y >= t);  // Bool DAG: b appears twice in each level
+  }
+  Solver s(ctx, GetParam());
+  s.add(t == 1);
+  s.add(b);
+  ASSERT_EQ(s.check(), Result::Sat);
+  expectModelSatisfies(s);
+  Rational power(1);
+  for (int i = 0; i < 200; ++i) power = power * 2;
+  EXPECT_EQ(s.model().value(x), Rational(1) / power);
+  EXPECT_LT(s.toSmt2().size(), 40000u);
+}
+
+TEST(Solver, DeepTermsAreDecided) {
+  // Nested additions beyond the recursion a default stack allows (a
+  // sanitizer's frames are many times larger: fewer levels overflow it).
+#if defined(__SANITIZE_ADDRESS__)
+  const int levels = 20000;
+#else
+  const int levels = 200000;
+#endif
+  Context ctx;
+  const Term x = ctx.real("x");
+  Term t = x;
+  for (int i = 0; i < levels; ++i) t = t + 1;
+  Solver s(ctx);
+  s.add(t == 0);
+  ASSERT_EQ(s.check(), Result::Sat);
+  EXPECT_EQ(s.model().value(x), Rational(-levels));
+  EXPECT_EQ(s.model().value(t), Rational(0));
+  Solver again(ctx);
+  again.readSmt2(s.toSmt2());
+  EXPECT_EQ(again.check(), Result::Sat);
+}
+
+TEST(Solver, ManySmallIncrementalChecks) {
+  Context ctx;
+  Solver s(ctx);
+  std::vector<Term> xs;
+  for (int i = 0; i < 20; ++i) xs.push_back(ctx.real("v" + std::to_string(i)));
+  for (int i = 0; i + 1 < 20; ++i) s.add(xs[i] + 1 <= xs[i + 1]);
+  for (int k = 0; k < 100; ++k) {
+    s.push();
+    s.add(xs[19] - xs[0] <= Rational(k % 40));
+    ASSERT_EQ(s.check(), k % 40 >= 19 ? Result::Sat : Result::Unsat) << k;
+    if (k % 40 >= 19) expectModelSatisfies(s);
+    s.pop();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Api, Engines, ::testing::Values(EngineKind::Online, EngineKind::Offline),
+                         [](const ::testing::TestParamInfo<EngineKind>& info) {
+                           return info.param == EngineKind::Online ? "online" : "offline";
+                         });
