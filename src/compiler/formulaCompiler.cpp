@@ -43,7 +43,35 @@ Lit FormulaCompiler::getPropLit(const Proposition& prop) {
   return Lit(propVars.get(prop, forcedNew));
 }
 
+void FormulaCompiler::retireFrom(Var first) {
+  if (!retiring) return;
+  const Var n = solver.nVars();
+  if (retired.size() < static_cast<size_t>(n)) retired.resize(n, 0);
+  for (Var v = first; v < n; ++v) {
+    if (solver.value(v) != l_Undef) continue;
+    retired[v] = 1;
+    solver.setDecisionVar(v, false);
+  }
+}
+
 void FormulaCompiler::addClause(vec<Lit>& clause) {
+  if (retiring) {
+    for (int i = 0; i < clause.size(); ++i) {
+      const Var v = var(clause[i]);
+      if (static_cast<size_t>(v) >= retired.size() || !retired[v]) continue;
+      // An atom or a named Boolean is a leaf: it alone comes back. A gate
+      // brings its definition with it, so everything retired comes back.
+      const Proposition& meaning = propVars.rev()[v];
+      if (meaning.getKind() == Proposition::LINEAR || meaning.isBasic()) {
+        retired[v] = 0;
+        solver.setDecisionVar(v, true);
+      } else {
+        for (Var w = 0; w < static_cast<Var>(retired.size()); ++w)
+          if (retired[w]) solver.setDecisionVar(w, true);
+        retired.clear();
+      }
+    }
+  }
   if (clauseLog) {
     clauseLog->emplace_back();
     for (int i = 0; i < clause.size(); ++i) clauseLog->back().push_back(clause[i]);

@@ -81,6 +81,15 @@ public:
   // A new auxiliary literal, shared with nothing.
   Lit newAuxiliary() { return getPropLit(Proposition("", false)); }
 
+  // Solver variables from `first` on were made for assertions that are gone
+  // for good (a pop made their guards false). When retiring is on, the search
+  // stops deciding them: every clause that needs them is satisfied without
+  // them, or defines them, so a model of the rest extends to them. A variable
+  // that a later clause mentions is decided again. Off by default: the offline
+  // loop wants complete models.
+  void retireFrom(Var first);
+  void setRetiring(bool on) { retiring = on; }
+
   // Simplex variables: numeric variables first, then one per distinct linear
   // part of a linear proposition.
   void collectForms();
@@ -125,6 +134,8 @@ private:
 
   std::unique_ptr<Solver> ownedSolver;
   Solver& solver;
+  bool retiring = false;
+  std::vector<char> retired;  // per solver variable, while it is retired
   AutoIncMapper<std::string, unsigned> numVars;
   SolverVarMapper<Proposition> propVars;
   Lit trueVarLit;

@@ -4,7 +4,8 @@
 
 #include <ostream>
 
-OnlineEngine::OnlineEngine() = default;
+// The search stops deciding what popped levels made (see retireFrom).
+OnlineEngine::OnlineEngine() { formulas.setRetiring(true); }
 
 void OnlineEngine::addFact(Lit p) {
   vec<Lit> unit;

@@ -12,8 +12,9 @@ std::vector<Lit> AssertionStack::selectors() const {
 }
 
 void AssertionStack::push(FormulaCompiler& fc) {
-  levels.push_back(
-      Level{fc.newAuxiliary(), asserted.size(), trackedAssertions.size(), table.environmentCount(), kept.mark()});
+  const Var first = fc.getSolver().nVars();
+  levels.push_back(Level{first, fc.newAuxiliary(), asserted.size(), trackedAssertions.size(), table.environmentCount(),
+                         kept.mark()});
 }
 
 void AssertionStack::pop(std::size_t n, FormulaCompiler& fc, bool globalDeclarations) {
@@ -29,6 +30,10 @@ void AssertionStack::pop(std::size_t n, FormulaCompiler& fc, bool globalDeclarat
     unit.push(~trackedAssertions[i].tracker);
     fc.addClause(unit);
   }
+  // What the closed levels made is not decided any more; what they
+  // left (symbols of global declarations, atoms met again) comes back when
+  // a new clause needs it.
+  fc.retireFrom(first.firstVar);
   trackedAssertions.resize(first.tracked);
   asserted.resize(first.assertions);
   levels.resize(target);

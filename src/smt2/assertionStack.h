@@ -74,6 +74,7 @@ public:
 
 private:
   struct Level {
+    Var firstVar;  // the first solver variable made on this level
     Lit selector;
     std::size_t assertions;  // sizes of the lists when the level was opened
     std::size_t tracked;

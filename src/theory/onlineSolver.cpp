@@ -36,6 +36,8 @@ bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
       const Lit q = implied[i];
       const lbool v = value(q);
       if (v == l_True) continue;
+      // An atom the search no longer decides is left open.
+      if (v == l_Undef && !decision_var[var(q)]) continue;
       if (v == l_False) {
         conflict.push(q);
         conflict.push(~p);

@@ -123,6 +123,34 @@ TEST(Smt2Interpreter, PopRemovesNamesAndAssertions) {
   EXPECT_EQ(runScript(s), "unsat\nsat\n(error \"line 1 column 125: unknown constant y\")\nsat\n((y true))\n");
 }
 
+// The online engine stops deciding what a popped level made; what a later
+// assertion meets again (an atom, a Boolean of a global declaration, a named
+// gate whose inputs were made in the popped level too) must come back, or a
+// sat answer would rest on clauses the search never satisfied. Each script's
+// answers are checked against the model evaluator by the interpreter itself.
+TEST(Smt2Interpreter, WhatAPopTookAwayComesBackWhenUsedAgain) {
+  const Case cases[] = {
+      {"an atom of a popped level",
+       "(declare-const x Real)(push 1)(assert (> x 5))(check-sat)(pop 1)"
+       "(assert (< x 3))(assert (or (> x 5) (< x 0)))(check-sat)(get-value ((< x 0)))",
+       "sat\nsat\n(((< x 0) true))\n"},
+      {"a global Boolean and a named gate",
+       "(set-option :global-declarations true)(declare-const x Real)(push 1)(declare-const p Bool)"
+       "(declare-const q Bool)(assert (! (or (> x 5) (and p q)) :named g))(assert (< x 0))(check-sat)(pop 1)"
+       "(assert g)(assert (< x 1))(check-sat)(get-value (p q))",
+       "sat\nsat\n((p true) (q true))\n"},
+      {"every round after pops",
+       "(declare-const x Real)(declare-const y Real)(assert (<= 0 x 10))"
+       "(push 1)(assert (> (+ x y) 30))(assert (< y 5))(check-sat)(pop 1)"
+       "(push 1)(assert (or (> (+ x y) 30) (< y (- 2))))(assert (> y 21))(check-sat)(pop 1)"
+       "(assert (or (< y 5) (> (+ x y) 30)))(assert (> y 4))(assert (< y 20))(check-sat)(get-value ((< y 5)))",
+       "unsat\nsat\nsat\n(((< y 5) true))\n"},
+  };
+  for (const Case& c : cases)
+    for (EngineKind kind : {EngineKind::Online, EngineKind::Offline})
+      EXPECT_EQ(runScript(c.script, kind), c.expected) << c.what;
+}
+
 // What a run printed on each stream, its exit status and the seeds the
 // engine was given after the interpreter was made.
 struct Captured {
