@@ -12,6 +12,8 @@
 // engine runs.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -110,8 +112,10 @@ public:
   // conflicts are checked like any other. The time limit covers the whole
   // call. Lexicographic: an objective whose optimum is unbounded or not
   // attained does not restrict the objectives after it.
+  // `found`, when given, is called as soon as the optimum of objective i is
+  // known, with the model that attains it in place (for checking it).
   Answer optimize(const std::vector<Lit>& assumptions, const std::vector<Objective>& objectives,
-                  ObjectivePriority priority);
+                  ObjectivePriority priority, const std::function<void(std::size_t, const Optimum&)>& found = nullptr);
   const std::vector<Optimum>& optima() const { return lastOptima; }
 
   // After Unknown: "timeout" or "incomplete".

@@ -103,7 +103,7 @@ Answer Engine::optimizeOne(const std::vector<Lit>& assumptions, const Objective&
 }
 
 Answer Engine::optimize(const std::vector<Lit>& assumptions, const std::vector<Objective>& objectives,
-                        ObjectivePriority priority) {
+                        ObjectivePriority priority, const std::function<void(std::size_t, const Optimum&)>& onFound) {
   lastOptima.clear();
   Deadline deadline;
   if (timeLimit != 0) deadline.setAfter(timeLimit);
@@ -132,6 +132,7 @@ Answer Engine::optimize(const std::vector<Lit>& assumptions, const std::vector<O
       break;
     }
     found.push_back(optimum);
+    if (onFound) onFound(i, optimum);
     if (priority == ObjectivePriority::Lexicographic && i + 1 < objectives.size() && optimum.kind == Optimum::Finite &&
         optimum.epsilon == 0) {
       if (keep == lit_Undef) {
