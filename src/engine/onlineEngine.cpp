@@ -46,6 +46,8 @@ void OnlineEngine::printEngineStatistics(std::ostream& out) const {
   out << " :simplex-checks " << t.checks << "\n :pivots " << t.pivots << "\n :theory-conflicts "
       << t.conflicts + t.boundConflicts << "\n :theory-propagations " << sat.theoryPropagations()
       << "\n :bland-switches " << t.blandSwitches << "\n";
+  if (t.optimizations > 0)
+    out << " :optimizations " << t.optimizations << "\n :optimize-steps " << t.optimizePivots << "\n";
 }
 
 void OnlineEngine::setObjective(const Objective* o) {

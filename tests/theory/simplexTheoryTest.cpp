@@ -351,7 +351,9 @@ TEST(SimplexTheory, OptimumIsTheSameUnderBothRulesAndNothingIsBetter) {
     ASSERT_EQ(results[0], results[1]) << "seed " << seed;
     ASSERT_NE(results[0], SimplexTheory::OptimizeResult::Interrupted);
     const bool isUnbounded = results[0] == SimplexTheory::OptimizeResult::Unbounded;
-    if (!isUnbounded) ASSERT_EQ(optima[0], optima[1]) << "seed " << seed;
+    if (!isUnbounded) {
+      ASSERT_EQ(optima[0], optima[1]) << "seed " << seed;
+    }
 
     // The fresh theory's check of "better".
     const FastRational a = optima[0].standardValue;
