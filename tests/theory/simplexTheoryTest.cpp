@@ -293,7 +293,7 @@ TEST(SimplexTheory, ALargeFeasibleConjunctionIsSolvedWithoutBlandsRule) {
 }  // namespace
 
 // Optimisation from a feasible state: under both pivoting rules (the
-// largest coefficient first, and Bland's rule from the first step) the
+// fewest rows first, and Bland's rule from the first step) the
 // optimum is the same, the bounds still hold and the invariants too; and a
 // fresh theory confirms it: with "better than the optimum" added the bounds
 // become infeasible, and an unbounded objective gets past 1000.
