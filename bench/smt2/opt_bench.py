@@ -182,6 +182,7 @@ def main():
     ap.add_argument("--dir", default="opt-bench-files")
     ap.add_argument("--csv", help="one line per file and program")
     args = ap.parse_args()
+    args.smt2 = os.path.abspath(args.smt2)
     os.makedirs(args.dir, exist_ok=True)
     work = []
     for fam in args.families.split(","):

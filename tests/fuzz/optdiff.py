@@ -350,6 +350,7 @@ def main():
     global VERBOSE, Z3_OPT_CPU
     VERBOSE = args.verbose
     Z3_OPT_CPU = args.z3_opt_cpu
+    args.smt2 = os.path.abspath(args.smt2)
     missing = [what for what, ok in (("hylra-smt2", os.path.exists(args.smt2)), ("z3", oracles.z3())) if not ok]
     if missing:
         print("missing: " + ", ".join(missing))
