@@ -24,6 +24,12 @@ Engine::~Engine() = default;
 void Engine::setRandomSeed(unsigned seed) { compiler().getSolver().setRandomSeed(seed); }
 
 Answer Engine::check(const std::vector<Lit>& assumptions) {
+  Deadline deadline;
+  if (timeLimit != 0) deadline.setAfter(timeLimit);
+  return checkUntil(assumptions, deadline);
+}
+
+Answer Engine::checkUntil(const std::vector<Lit>& assumptions, const Deadline& deadline) {
   const auto start = std::chrono::steady_clock::now();
   ++checks;
   realModel.clear();
@@ -31,8 +37,6 @@ Answer Engine::check(const std::vector<Lit>& assumptions) {
   failedAssumptions.clear();
   unknownReason.clear();
 
-  Deadline deadline;
-  if (timeLimit != 0) deadline.setAfter(timeLimit);
   Answer answer = Answer::Unknown;
   if (!deadline.passed()) {
     vec<Lit> assumed;
@@ -163,5 +167,6 @@ void Engine::printStatistics(std::ostream& out) const {
   std::snprintf(seconds, sizeof seconds, "%.6f", checkTime);
   out << " :checks " << checks << "\n :conflicts " << s.conflicts << "\n :decisions " << s.decisions
       << "\n :propagations " << s.propagations << "\n :check-time " << seconds << "\n";
+  if (optimizeSteps > 0) out << " :optimization-steps " << optimizeSteps << "\n";
   printEngineStatistics(out);
 }

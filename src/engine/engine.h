@@ -12,9 +12,12 @@
 // engine runs.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/formulaCompiler.h"
@@ -24,6 +27,29 @@
 
 enum class EngineKind { Online, Offline };
 enum class Answer { Sat, Unsat, Unknown };
+
+// An objective of optimize(): the linear term sum c_i * x_i + constant over
+// numeric variables (indices of compiler().numVarNames()), to be made as
+// large (maximize) or as small as the formula allows.
+struct Objective {
+  std::vector<std::pair<unsigned, FastRational>> terms;  // no zero coefficient
+  FastRational constant;
+  bool maximize = true;
+};
+
+// The optimum of one objective, exact.
+struct Optimum {
+  enum Kind { Finite, Unbounded };
+  Kind kind = Finite;  // Unbounded: +oo when maximising, -oo when minimising
+  FastRational value;  // Finite: the maximum or minimum, or the supremum or infimum
+  // Finite: 0 when some model attains value; -1 for a supremum that strict
+  // bounds keep out of reach (value - ε), +1 for such an infimum (value + ε).
+  int epsilon = 0;
+};
+
+// How several objectives are combined: each one optimised with the optima of
+// those before it kept (lexicographic), or each on its own (box).
+enum class ObjectivePriority { Lexicographic, Box };
 
 class Engine {
 public:
@@ -73,6 +99,25 @@ public:
   // model and failed assumptions of the engine are those of the last trial.
   std::vector<Lit> shrinkCore(const std::vector<Lit>& kept, const std::vector<Lit>& removable);
 
+  // Optimisation (optimizer.cpp). Whether this engine can optimise: the
+  // online engine can, the offline one cannot (optimize() then answers
+  // Unknown, reason "optimisation needs the online engine").
+  virtual bool canOptimize() const { return false; }
+  // Decides the clauses under the assumptions like check(); on Sat also
+  // finds the optimum of every objective, in the given priority, and
+  // optima() has one Optimum per objective. The model is then one that
+  // attains every attained optimum (lexicographic; box: the last
+  // objective's), and lies within the stated bound of the others. An
+  // optimum is certified by a final Unsat check of "strictly better", whose
+  // conflicts are checked like any other. The time limit covers the whole
+  // call. Lexicographic: an objective whose optimum is unbounded or not
+  // attained does not restrict the objectives after it.
+  // `found`, when given, is called as soon as the optimum of objective i is
+  // known, with the model that attains it in place (for checking it).
+  Answer optimize(const std::vector<Lit>& assumptions, const std::vector<Objective>& objectives,
+                  ObjectivePriority priority, const std::function<void(std::size_t, const Optimum&)>& found = nullptr);
+  const std::vector<Optimum>& optima() const { return lastOptima; }
+
   // After Unknown: "timeout" or "incomplete".
   const std::string& reasonUnknown() const { return unknownReason; }
 
@@ -90,7 +135,29 @@ protected:
   virtual std::vector<coordinateQ> symbolicModel() const = 0;
   virtual void printEngineStatistics(std::ostream& out) const = 0;
 
+  // What an engine that can optimise provides. While an objective is set,
+  // each Sat decide() also optimises the objective over the region of the
+  // model it found (the bounds of its decided atoms) and leaves the
+  // optimised values in the model; regionOptimum() then tells the
+  // objective's value there (with its infinitesimal part), or that a ray of
+  // the region improves it without end, or that the deadline cut it short.
+  struct RegionOptimum {
+    enum Kind { Optimal, Unbounded, Interrupted };
+    Kind kind = Interrupted;
+    coordinateQ value;
+  };
+  virtual void setObjective(const Objective*) {}
+  virtual RegionOptimum regionOptimum() const { return RegionOptimum(); }
+
 private:
+  // check() under a given deadline.
+  Answer checkUntil(const std::vector<Lit>& assumptions, const Deadline& deadline);
+  // One objective by linear search: check, note the region's optimum, demand
+  // strictly better under a fresh selector, until Unsat. Sat leaves the best
+  // model in place and its optimum in *found.
+  Answer optimizeOne(const std::vector<Lit>& assumptions, const Objective& objective, const Deadline& deadline,
+                     Optimum* found);
+
   // Fixes the infinitesimal of the symbolic model and stores the rational
   // values of the numeric variables; checks every decided atom exactly.
   void concretiseModel(const std::vector<coordinateQ>& values);
@@ -102,4 +169,6 @@ private:
   std::string unknownReason;
   unsigned checks = 0;
   double checkTime = 0;
+  std::vector<Optimum> lastOptima;
+  unsigned optimizeSteps = 0;  // checks made by optimize(), for the statistics
 };

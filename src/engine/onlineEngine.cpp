@@ -1,5 +1,6 @@
 // The online engine: registering new atoms with the theory, running the
-// search under the deadline, and reading the theory's values.
+// search under the deadline, reading the theory's values, and handing an
+// objective to the solver.
 #include "engine/onlineEngine.h"
 
 #include <ostream>
@@ -46,4 +47,42 @@ void OnlineEngine::printEngineStatistics(std::ostream& out) const {
   out << " :simplex-checks " << t.checks << "\n :pivots " << t.pivots << "\n :theory-conflicts "
       << t.conflicts + t.boundConflicts << "\n :theory-propagations " << sat.theoryPropagations()
       << "\n :bland-switches " << t.blandSwitches << "\n";
+  if (t.optimizations > 0)
+    out << " :optimizations " << t.optimizations << "\n :optimize-steps " << t.optimizePivots << "\n";
+}
+
+void OnlineEngine::setObjective(const Objective* o) {
+  objective = o;
+  objectiveVar = TVar::none();
+  if (!o || o->terms.empty()) {
+    sat.setObjective(TVar::none(), true);
+    return;
+  }
+  // The theory knows forms as the compiler normalises them (integer
+  // coefficients, a sign fixed by the leading one): F = scale * terms.
+  LinearForm<FastRational> form(formulas.numVarNames());
+  for (const auto& term : o->terms) form[term.first] = term.second;
+  const LinearConstraint normal(form, GREATER_OR_EQUAL, FastRational(0));
+  const unsigned first = o->terms.front().first;
+  objectiveScale = FastRational(normal.linearPart()[first]) / o->terms.front().second;
+  objectiveVar = sat.theory().formVariable(normal.linearPart());
+  sat.setObjective(objectiveVar, o->maximize == (objectiveScale.sign() > 0));
+}
+
+Engine::RegionOptimum OnlineEngine::regionOptimum() const {
+  RegionOptimum r;
+  if (!objective || !objectiveVar.valid()) return r;
+  switch (sat.regionResult()) {
+    case SimplexTheory::OptimizeResult::Optimal:
+      r.kind = RegionOptimum::Optimal;
+      break;
+    case SimplexTheory::OptimizeResult::Unbounded:
+      r.kind = RegionOptimum::Unbounded;
+      break;
+    case SimplexTheory::OptimizeResult::Interrupted:
+      r.kind = RegionOptimum::Interrupted;
+      break;
+  }
+  r.value = sat.theory().valueOf(objectiveVar) / objectiveScale + coordinateQ(objective->constant);
+  return r;
 }

@@ -3,7 +3,8 @@
 // basis). It owns its SAT solver with the theory attached and the formula
 // compiler that builds into it; atoms compiled between checks are handed to
 // the theory when the next check starts. Facts are unit clauses, whose bounds
-// the theory asserts once at level 0.
+// the theory asserts once at level 0. An objective set for optimisation is
+// handed to the solver as the theory variable of its form.
 #pragma once
 
 #include "engine/engine.h"
@@ -21,10 +22,14 @@ public:
   // The solver and its theory, for tests and statistics.
   const OnlineSolver& solver() const { return sat; }
 
+  bool canOptimize() const override { return true; }
+
 protected:
   Answer decide(const vec<Lit>& assumptions, const Deadline& deadline) override;
   std::vector<coordinateQ> symbolicModel() const override;
   void printEngineStatistics(std::ostream& out) const override;
+  void setObjective(const Objective* objective) override;
+  RegionOptimum regionOptimum() const override;
 
 private:
   // Hands the atoms compiled since the last check to the theory.
@@ -33,4 +38,9 @@ private:
   OnlineSolver sat;
   FormulaCompiler formulas{sat};
   size_t registeredProps = 0;  // propositions already known to the theory
+  // The objective set, as the theory variable of its normalised form F:
+  // objective = F / objectiveScale + constant.
+  const Objective* objective = nullptr;
+  TVar objectiveVar = TVar::none();
+  FastRational objectiveScale;
 };

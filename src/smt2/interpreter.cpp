@@ -147,6 +147,11 @@ void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_
   } else if (name == "get-unsat-assumptions") {
     arity(0);
     cmdGetUnsatAssumptions(pool, c);
+  } else if (name == "minimize" || name == "maximize") {
+    cmdObjective(pool, c, name == "maximize");
+  } else if (name == "get-objectives") {
+    arity(0);
+    cmdGetObjectives(pool, c);
   } else if (name == "echo") {
     arity(1);
     cmdEcho(pool, c);
@@ -321,6 +326,7 @@ void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c) {
     return;
   }
   stack.pop(n, engine->compiler(), options.globalDeclarations());
+  objectives.popTo(stack.level());
   assumptions.clear();
   modelCurrent = false;
   success();
@@ -329,6 +335,7 @@ void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c) {
 void Smt2Interpreter::resetAssertions() {
   newEngine();
   stack.reset(options.globalDeclarations());
+  objectives.clear();
   assumptions.clear();
   last = LastAnswer::None;
   modelCurrent = false;
@@ -398,7 +405,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
 
   const auto start = std::chrono::steady_clock::now();
   ++checks;
-  const Answer answer = engine->check(assumed);
+  const Answer answer = optimize(assumed);
   lastCore.clear();
   lastFailedAssumptions.clear();
   lastFailedIndices.clear();

@@ -4,7 +4,8 @@
 // as written (assertionStack.h), the term compiler that turns terms into the
 // engine's literals (termCompiler.h), and what the last check-sat found. Every
 // sat answer is first checked against the assertions and assumptions as
-// written (modelEvaluator.h).
+// written (modelEvaluator.h). The objectives of minimize and maximize turn
+// check-sat into optimisation (objectives.h, interpreterObjectives.cpp).
 #pragma once
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include "engine/engine.h"
 #include "smt2/assertionStack.h"
 #include "smt2/modelEvaluator.h"
+#include "smt2/objectives.h"
 #include "smt2/options.h"
 #include "smt2/symbols.h"
 #include "smt2/termCompiler.h"
@@ -108,6 +110,13 @@ private:
   void cmdGetUnsatAssumptions(const SExprPool& pool, SRef c);
   void cmdEcho(const SExprPool& pool, SRef c);
   void cmdResetAssertions(const SExprPool& pool, SRef c);
+  // Objectives (interpreterObjectives.cpp).
+  void cmdObjective(const SExprPool& pool, SRef c, bool maximize);
+  void cmdGetObjectives(const SExprPool& pool, SRef c);
+  // The check of check-sat: Engine::check, or Engine::optimize while
+  // objectives are declared, every optimum checked on its model as written
+  // before it is kept.
+  Answer optimize(const std::vector<Lit>& assumed);
 
   // Checks the model against every assertion and assumption as written.
   void verifyModel();
@@ -135,6 +144,8 @@ private:
   std::vector<std::string> lastFailedAssumptions;  // as written
   std::vector<std::size_t> lastFailedIndices;      // their positions in the list
   std::string lastReasonUnknown;
+  ObjectiveList objectives;  // declared by minimize and maximize, scoped like assertions
+  FoundOptima lastOptima;    // of the last check-sat that answered sat
 
   bool exited = false;
   bool contradicted = false;

@@ -14,8 +14,9 @@ namespace {
 }
 
 // How an option's value is written: true or false, a numeral, a string naming
-// a channel; Accepted options take any value (or none) and keep nothing.
-enum class Kind { Flag, Numeral, Channel, Accepted };
+// a channel, a symbol out of a few (Word); Accepted options take any value (or
+// none) and keep nothing.
+enum class Kind { Flag, Numeral, Channel, Word, Accepted };
 
 struct Value {
   bool flag = false;
@@ -111,6 +112,15 @@ const std::vector<Options::Entry>& Options::table() {
       {":diagnostic-output-channel", Kind::Channel, text("stderr"),
        [](Options& o, const Value& v) { return o.diagnosticChannel.open(v.text); },
        [](const Options& o) { return text(o.diagnosticChannel.name()); }},
+      // How several objectives combine: lex (lexicographic) or box
+      // (independent), as z3 names them.
+      {":opt.priority", Kind::Word, text("lex"),
+       [](Options& o, const Value& v) {
+         if (v.text != "lex" && v.text != "box") return false;
+         o.priority = v.text;
+         return true;
+       },
+       [](const Options& o) { return text(o.priority); }},
       // Every session is incremental and may be interactive.
       {":incremental", Kind::Accepted, Value(), nullptr, nullptr},
       {":interactive-mode", Kind::Accepted, Value(), nullptr, nullptr},
@@ -154,10 +164,17 @@ bool Options::set(const std::string& key, const SExprPool& pool, SRef at, std::o
       if (!value || pool.kind(*value) != SKind::String) fail(pool, at, key + " expects a string");
       v.text = std::string(pool.text(*value));
       break;
+    case Kind::Word:
+      if (!value || !pool.isSymbol(*value)) fail(pool, at, key + " expects a symbol");
+      v.text = std::string(pool.text(*value));
+      break;
     case Kind::Accepted:
       return true;
   }
-  if (!e->set(*this, v)) fail(pool, *value, "cannot open " + v.text + " for writing");
+  if (!e->set(*this, v)) {
+    if (e->kind == Kind::Word) fail(pool, *value, "unsupported value " + v.text + " of " + key);
+    fail(pool, *value, "cannot open " + v.text + " for writing");
+  }
   return true;
 }
 
@@ -172,6 +189,8 @@ std::optional<std::string> Options::get(const std::string& key) const {
       return std::to_string(v.numeral);
     case Kind::Channel:
       return '"' + v.text + '"';
+    case Kind::Word:
+      return v.text;
     case Kind::Accepted:
       break;
   }

@@ -70,6 +70,8 @@ public:
   bool globalDeclarations() const { return globalDeclarationsOn; }
   unsigned long randomSeed() const { return seed; }
   unsigned long verbosity() const { return verbosityLevel; }
+  // :opt.priority, "lex" or "box".
+  const std::string& objectivePriority() const { return priority; }
   std::ostream& regular() const { return regularChannel.stream(); }
   std::ostream& diagnostic() const { return diagnosticChannel.stream(); }
 
@@ -86,6 +88,7 @@ private:
   bool globalDeclarationsOn = false;
   unsigned long seed = 0;
   unsigned long verbosityLevel = 0;
+  std::string priority = "lex";
   OutputChannel regularChannel;
   OutputChannel diagnosticChannel;
   std::function<void(unsigned long)> seedChanged;

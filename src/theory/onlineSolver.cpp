@@ -1,6 +1,7 @@
 // Glue between the SAT search and the online simplex: feeding trail literals
 // to the theory, turning its implications and conflicts into the search's
-// terms, explanations on demand, theory-guided phases and the deadline.
+// terms, explanations on demand, theory-guided phases, the deadline, and the
+// optimisation of complete assignments while an objective is set.
 #include "theory/onlineSolver.h"
 
 OnlineSolver::OnlineSolver() {
@@ -87,4 +88,13 @@ void OnlineSolver::cancelUntil(int lvl) {
   Solver::cancelUntil(lvl);
   if (theoryHead > start) theoryHead = start;
   simplex.backtrack(start);
+}
+
+bool OnlineSolver::theoryComplete() {
+  // Every variable is assigned and the last check found the bounds feasible
+  // (or was interrupted, and the search is about to stop).
+  if (!objective.valid()) return true;
+  lastRegion = checkInterrupted || needsCheck ? SimplexTheory::OptimizeResult::Interrupted
+                                              : simplex.optimize(objective, maximizing);
+  return true;
 }

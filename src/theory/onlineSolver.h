@@ -36,12 +36,23 @@ public:
 
   uint64_t theoryPropagations() const { return unatePropagations; }
 
+  // While an objective is set, every complete assignment the search finds
+  // is optimised before solve() answers: the theory moves x as far up
+  // (maximize) or down as the bounds of that assignment allow, and
+  // regionResult() tells how that went. TVar::none() clears it.
+  void setObjective(TVar x, bool maximize) {
+    objective = x;
+    maximizing = maximize;
+  }
+  SimplexTheory::OptimizeResult regionResult() const { return lastRegion; }
+
 protected:
   bool propagateTheory(vec<Lit>& conflict) override;
   void explainTheory(Lit p, vec<Lit>& out) override;
   int theoryPhase(Var v) override;
   bool stopRequested() override;
   void cancelUntil(int level) override;
+  bool theoryComplete() override;
 
 private:
   bool pastDeadline() const;
@@ -56,4 +67,7 @@ private:
   const Deadline* deadline = nullptr;
   unsigned stopPolls = 0;
   uint64_t unatePropagations = 0;
+  TVar objective = TVar::none();
+  bool maximizing = true;
+  SimplexTheory::OptimizeResult lastRegion = SimplexTheory::OptimizeResult::Optimal;
 };

@@ -33,7 +33,7 @@ TVar SimplexTheory::theoryVarOfNumeric(unsigned i) {
   return numericVar[i];
 }
 
-void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, bool isUpper, const FastRational& rhs) {
+TVar SimplexTheory::formVariable(const LinearForm<FastInteger>& form) {
   TVar t = TVar::none();
   unsigned entries = 0, only = 0;
   bool unit = false;
@@ -69,6 +69,11 @@ void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, boo
       value[t] = sum;
     }
   }
+  return t;
+}
+
+void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, bool isUpper, const FastRational& rhs) {
+  const TVar t = formVariable(form);
   if (atoms.size() <= static_cast<size_t>(v)) atoms.resize(static_cast<size_t>(v) + 1);
   atoms[v].tvar = t;
   atoms[v].upper = isUpper;

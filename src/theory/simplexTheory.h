@@ -73,6 +73,7 @@ public:
   // Counters, for the statistics.
   struct Statistics {
     uint64_t checks = 0, pivots = 0, conflicts = 0, boundConflicts = 0, blandSwitches = 0;
+    uint64_t optimizations = 0, optimizePivots = 0;
   };
 
   // Registers solver variable v as the atom `form <= rhs` (upper true) or
@@ -80,6 +81,21 @@ public:
   // form). A new form gets a slack variable and a row; nothing is rebuilt.
   void registerAtom(Var v, const LinearForm<FastInteger>& form, bool upper, const FastRational& rhs);
   bool isAtom(Var v) const { return v < static_cast<Var>(atoms.size()) && atoms[v].tvar.valid(); }
+  // The theory variable of a form over the numeric variables: the numeric
+  // variable itself for a single unit term, else the slack of the form (made
+  // now, with its row, when the form is new).
+  TVar formVariable(const LinearForm<FastInteger>& form);
+
+  // Optimisation (simplexOptimize.cpp). From values that satisfy every
+  // bound, moves variable x as far up (maximize) or down as the present
+  // bounds allow, by primal simplex steps that keep every bound satisfied.
+  // Optimal: x's value is the optimum under the present bounds (a strict
+  // bound leaves an infinitesimal in it). Unbounded: some ray within the
+  // bounds improves x without end; the values are still feasible.
+  // Interrupted: the interrupt poll ended it; the values are feasible.
+  enum class OptimizeResult { Optimal, Unbounded, Interrupted };
+  OptimizeResult optimize(TVar x, bool maximize);
+  Value valueOf(TVar x) const { return value[x]; }
 
   // Asserts the bound that literal p (a true atom literal, at trail position
   // trailPos, above every position asserted before and not backtracked over)
@@ -194,6 +210,9 @@ private:
   // checkInvariants, after every call while the theory is small, and after
   // every k-th call, k growing with its size, once it is large.
   void checkInvariantsNowAndThen();
+  // One improving step of optimize(); false when none is left (optimal) or
+  // with *unbounded set when the chosen direction is a ray.
+  bool improve(TVar x, const FastRational& sense, bool bland, bool* unbounded);
 
   Tableau tableau;
   IndexedVector<TVar, Value> value;
@@ -220,4 +239,5 @@ private:
   size_t invariantCountdown = 0;  // calls of checkInvariantsNowAndThen until the next check
   Statistics stats;
   Tableau::Definition scratchDef;
+  std::vector<std::pair<TVar, FastRational>> objectiveRow;  // scratch of improve()
 };

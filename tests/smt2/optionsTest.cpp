@@ -78,6 +78,7 @@ TEST(Smt2Options, EveryOptionSetsReadsBackAndResets) {
       {":verbosity", "3", "3", "0"},
       {":regular-output-channel", "\"" + file.path + "\"", "\"" + file.path + "\"", "\"stdout\""},
       {":diagnostic-output-channel", "\"stdout\"", "\"stdout\"", "\"stderr\""},
+      {":opt.priority", "box", "box", "lex"},
       {":incremental", "true", "", std::nullopt},
       {":interactive-mode", "false", "", std::nullopt},
   };
@@ -135,6 +136,8 @@ TEST(Smt2Options, RefusedValuesLeaveTheOptionAsItWas) {
        "cannot open /nonexistent/folder/file for writing", 37},
       {"(set-option :diagnostic-output-channel \"/nonexistent/folder/file\")",
        "cannot open /nonexistent/folder/file for writing", 40},
+      {"(set-option :opt.priority pareto)", "unsupported value pareto of :opt.priority", 27},
+      {"(set-option :opt.priority \"box\")", ":opt.priority expects a symbol", 1},
   };
   std::ostringstream out, err;
   Options options(out, err);

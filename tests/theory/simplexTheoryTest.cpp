@@ -291,3 +291,93 @@ TEST(SimplexTheory, ALargeFeasibleConjunctionIsSolvedWithoutBlandsRule) {
 }
 
 }  // namespace
+
+// Optimisation from a feasible state: under both pivoting rules (the
+// fewest rows first, and Bland's rule from the first step) the
+// optimum is the same, the bounds still hold and the invariants too; and a
+// fresh theory confirms it: with "better than the optimum" added the bounds
+// become infeasible, and an unbounded objective gets past 1000.
+TEST(SimplexTheory, OptimumIsTheSameUnderBothRulesAndNothingIsBetter) {
+  unsigned optimal = 0, unbounded = 0, strict = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    const unsigned vars = 2 + rng() % 3;
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
+    std::vector<int> objective(vars, 0);
+    for (int& c : objective) c = static_cast<int>(rng() % 7) - 3;
+    bool empty = true;
+    for (int c : objective) empty = empty && c == 0;
+    if (empty) objective[0] = 1;
+    const bool maximize = rng() % 2 == 0;
+    // The atoms of "better": objective >= c (upper false) and <= c, with c
+    // set below; registered up front so that every theory has the same
+    // variables.
+    const Var atLeast = static_cast<Var>(atoms.size()), atMost = atLeast + 1;
+    atoms.push_back(AtomSpec{objective, false, FastRational(0)});
+    atoms.push_back(AtomSpec{objective, true, FastRational(0)});
+
+    // A consistent set of literals (not the objective's).
+    std::vector<Lit> lits;
+    {
+      SimplexTheory probe;
+      registerAll(probe, atoms, names);
+      for (unsigned k = 0; k < 2 * vars + 2; ++k) {
+        const Lit p(static_cast<Var>(rng() % (atoms.size() - 2)), rng() % 2 == 0);
+        std::vector<Lit> more = lits;
+        more.push_back(p);
+        if (freshAnswer(atoms, names, more)) lits = more;
+      }
+    }
+    if (!freshAnswer(atoms, names, lits)) continue;
+
+    SimplexTheory::OptimizeResult results[2];
+    coordinateQ optima[2];
+    for (int rule = 0; rule < 2; ++rule) {
+      SimplexTheory t;
+      if (rule == 1) t.setBlandThreshold(0);
+      registerAll(t, atoms, names);
+      vec<Lit> conflict, implied;
+      for (unsigned i = 0; i < lits.size(); ++i)
+        ASSERT_TRUE(t.assertLiteral(lits[i], static_cast<int>(i), conflict, implied));
+      ASSERT_EQ(t.check(conflict), CheckResult::Feasible);
+      const TVar x = t.formVariable(formOf(objective, names));
+      results[rule] = t.optimize(x, maximize);
+      optima[rule] = t.valueOf(x);
+      t.checkInvariants();
+      for (Lit p : lits) ASSERT_TRUE(holds(t, atoms[var(p)], p)) << "seed " << seed;
+    }
+    ASSERT_EQ(results[0], results[1]) << "seed " << seed;
+    ASSERT_NE(results[0], SimplexTheory::OptimizeResult::Interrupted);
+    const bool isUnbounded = results[0] == SimplexTheory::OptimizeResult::Unbounded;
+    if (!isUnbounded) {
+      ASSERT_EQ(optima[0], optima[1]) << "seed " << seed;
+    }
+
+    // The fresh theory's check of "better".
+    const FastRational a = optima[0].standardValue;
+    const int e = optima[0].epsilonCoefficient.sign();
+    std::vector<Lit> better = lits;
+    if (isUnbounded) {
+      ++unbounded;
+      atoms[atLeast].rhs = atoms[atMost].rhs = FastRational(maximize ? 1000 : -1000);
+      better.push_back(maximize ? Lit(atLeast) : Lit(atMost));
+      EXPECT_TRUE(freshAnswer(atoms, names, better)) << "seed " << seed;
+      continue;
+    }
+    ++optimal;
+    ASSERT_TRUE(e == 0 || (e < 0) == maximize) << "seed " << seed;
+    if (e != 0) ++strict;
+    atoms[atLeast].rhs = atoms[atMost].rhs = a;
+    // Attained: beyond a; out of reach: a itself.
+    if (maximize)
+      better.push_back(e == 0 ? ~Lit(atMost) : Lit(atLeast));
+    else
+      better.push_back(e == 0 ? ~Lit(atLeast) : Lit(atMost));
+    EXPECT_FALSE(freshAnswer(atoms, names, better)) << "seed " << seed;
+  }
+  EXPECT_GT(optimal, 60u);
+  EXPECT_GT(unbounded, 20u);
+  EXPECT_GT(strict, 10u);
+}

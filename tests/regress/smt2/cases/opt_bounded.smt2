@@ -1,0 +1,36 @@
+; ARGS: --engine=online
+; Optima that models attain: each optimum is exact (integers bare, fractions
+; and negative numbers as z3 writes them), the model after check-sat attains
+; it, and the best of several Boolean regions wins. Objectives may carry a
+; constant, be scaled, and be named with :id.
+(set-logic QF_LRA)
+(declare-const x Real)
+(declare-const y Real)
+(declare-const cheap Bool)
+(assert (<= (+ x y) 10))
+(assert (>= x 0))
+(assert (>= y 0))
+(assert (<= (* 3 x) (+ y 2)))
+(maximize x)
+(check-sat)
+(get-objectives)
+(get-model)
+(push 1)
+(minimize (- (/ x 2) y 7) :id cost)
+(check-sat)
+(get-objectives)
+(get-model)
+(pop 1)
+; Two regions: the cheap one caps x + y at 4, the other costs 3 more.
+(push 1)
+(assert (=> cheap (<= (+ x y) 4)))
+(define-fun total () Real (+ x y (ite cheap 0 (- 3))))
+(maximize total)
+(check-sat)
+(get-objectives)
+(get-model)
+(assert cheap)
+(check-sat)
+(get-objectives)
+(get-model)
+(pop 1)

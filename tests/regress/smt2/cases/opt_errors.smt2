@@ -1,0 +1,26 @@
+; STDIN
+; ARGS: --engine=online
+; Objectives must be linear Real terms; the errors leave the objectives as
+; they were. get-objectives needs a check-sat that answered sat.
+(set-logic QF_LRA)
+(declare-const x Real)
+(declare-const p Bool)
+(get-objectives)
+(assert (<= x 4))
+(maximize (* x x))
+(maximize p)
+(maximize (> x 1))
+(minimize (/ 1 x))
+(maximize)
+(maximize x :weight 2)
+(maximize x :id)
+(maximize x :id "name")
+(minimize undeclared)
+(set-option :opt.priority pareto)
+(set-option :opt.priority)
+(maximize x)
+(check-sat)
+(get-objectives)
+(assert (> x 5))
+(check-sat)
+(get-objectives)
