@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "linearAtom.h"
 
 namespace {
 
@@ -129,10 +130,7 @@ protected:
   unsigned var(const std::string& name) { return engine->compiler().getNumVar(name); }
   // The atom sum(coeff * var) op rhs.
   Lit atom(const std::vector<std::pair<unsigned, int>>& terms, comparator op, FastRational rhs) {
-    FormulaCompiler& c = engine->compiler();
-    LinearForm<FastRational> f(c.numVarNames());
-    for (const auto& t : terms) f.addMonomial(t.first, FastRational(t.second));
-    return c.getPropLit(Proposition(LinearConstraint(f, op, rhs)));
+    return linearAtom(*engine, terms, op, rhs);
   }
   void clause(std::initializer_list<Lit> lits) {
     vec<Lit> cl;

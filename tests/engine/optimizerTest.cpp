@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "linearAtom.h"
 
 namespace {
 
@@ -197,10 +198,7 @@ class Fixed : public ::testing::Test {
 protected:
   unsigned var(const std::string& name) { return engine->compiler().getNumVar(name); }
   Lit atom(const std::vector<std::pair<unsigned, int>>& terms, comparator op, FastRational rhs) {
-    FormulaCompiler& c = engine->compiler();
-    LinearForm<FastRational> f(c.numVarNames());
-    for (const auto& t : terms) f.addMonomial(t.first, FastRational(t.second));
-    return c.getPropLit(Proposition(LinearConstraint(f, op, rhs)));
+    return linearAtom(*engine, terms, op, rhs);
   }
   static Objective objective(std::vector<std::pair<unsigned, int>> terms, bool maximize) {
     Objective o;
