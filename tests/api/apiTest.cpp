@@ -232,11 +232,8 @@ TEST(Solver, ModelsOutliveChangesForConstantsOnly) {
   EXPECT_EQ(errorOf([&] { s.model().eval(ctx.real("z") > 0); }), "unknown constant z (not in the solver)");
 }
 
-TEST(Solver, TimeLimitAnswersUnknown) {
-  // Pigeonhole, 11 pigeons in 10 holes: far beyond a millisecond.
-  Context ctx;
-  Solver s(ctx);
-  const int holes = 10;
+// Pigeonhole: `holes` + 1 pigeons in `holes` holes, unsat.
+static void addPigeonhole(Context& ctx, Solver& s, int holes) {
   std::vector<std::vector<Term>> in(holes + 1);
   for (int i = 0; i <= holes; ++i) {
     for (int h = 0; h < holes; ++h) in[i].push_back(ctx.boolean("p" + std::to_string(i) + "_" + std::to_string(h)));
@@ -245,13 +242,28 @@ TEST(Solver, TimeLimitAnswersUnknown) {
   for (int h = 0; h < holes; ++h)
     for (int i = 0; i <= holes; ++i)
       for (int j = i + 1; j <= holes; ++j) s.add(!in[i][h] || !in[j][h]);
+}
+
+TEST(Solver, TimeLimitAnswersUnknown) {
+  // 11 pigeons in 10 holes: far beyond a millisecond.
+  Context ctx;
+  Solver s(ctx);
+  addPigeonhole(ctx, s, 10);
   s.setTimeout(0.001);
   EXPECT_EQ(s.check(), Result::Unknown);
   EXPECT_EQ(s.reasonUnknown(), "timeout");
+  EXPECT_NE(errorOf([&] { s.setTimeout(-1); }), "");
+}
+
+TEST(Solver, StatisticsCountTheSearch) {
+  // 5 pigeons in 4 holes: decided, with conflicts (whatever the machine's speed).
+  Context ctx;
+  Solver s(ctx);
+  addPigeonhole(ctx, s, 4);
+  EXPECT_EQ(s.check(), Result::Unsat);
   bool counted = false;
   for (const auto& entry : s.statistics()) counted = counted || (entry.first == ":conflicts" && entry.second != "0");
   EXPECT_TRUE(counted);
-  EXPECT_NE(errorOf([&] { s.setTimeout(-1); }), "");
 }
 
 TEST(Solver, ReadsScriptsAndAdoptsTheirConstants) {
