@@ -467,7 +467,8 @@ s.set(timeout=milliseconds). engine='online' (the default) or 'offline'.)")
       .def("sexpr", [](PySolver& s) { return s.solver.toSmt2(); })
       .def("__str__", [](PySolver& s) { return s.solver.toSmt2(); });
 
-  py::class_<hylra::OptimizeObjective>(m, "OptimizeObjective", R"(An objective, as Optimize.maximize or minimize returned it.
+  py::class_<hylra::OptimizeObjective>(m, "OptimizeObjective",
+                                       R"(An objective, as Optimize.maximize or minimize returned it.
 
 h.value() is its optimum after a check that answered sat: a Fraction when a
 model attains it, else an OptimumValue (oo, -oo, v - epsilon, v + epsilon).
@@ -506,10 +507,12 @@ o.set(timeout=milliseconds) limits each whole check.)")
              for (const Term& t : terms(a, o.optimize.context())) o.optimize.add(t);
            })
       .def(
-          "maximize", [](PyOptimize& o, const py::object& t) { return o.optimize.maximize(toTerm(t, o.optimize.context())); },
+          "maximize",
+          [](PyOptimize& o, const py::object& t) { return o.optimize.maximize(toTerm(t, o.optimize.context())); },
           py::arg("term"), "Declares an objective to maximise (a linear Real term); returns its handle.")
       .def(
-          "minimize", [](PyOptimize& o, const py::object& t) { return o.optimize.minimize(toTerm(t, o.optimize.context())); },
+          "minimize",
+          [](PyOptimize& o, const py::object& t) { return o.optimize.minimize(toTerm(t, o.optimize.context())); },
           py::arg("term"), "Declares an objective to minimise (a linear Real term); returns its handle.")
       .def(
           "objectives",

@@ -392,10 +392,10 @@ TEST(Optimize, OneObjectiveFindsItsExactOptimum) {
   };
   const Case cases[] = {
       {{x + 2 * y <= 3, y >= Rational("1/3")}, x, true, "7/3"},
-      {{x + y >= 1, x - y <= Rational(1, 2), y <= 5}, x + 3 * y, false, "7/4"},
+      {{x + y >= 1, x - y <= Rational(1, 2), y <= 5}, x + 3 * y, false, "3/2"},
       {{x >= 0}, x, true, "oo"},
       {{x <= y, y <= 4}, x - y, false, "-oo"},
-      {{x < 3, x > -1}, 2 * x + 1, true, "7 - epsilon"},
+      {{x<3, x> - 1}, 2 * x + 1, true, "7 - epsilon"},
       {{x > Rational("-2/5")}, x, false, "-2/5 + epsilon"},
       // Strictness inside a disjunction: the best region is open, the other closed.
       {{(x < 7 && x > 5) || x <= 3}, x, true, "7 - epsilon"},

@@ -226,7 +226,7 @@ def _cases():
     p = Bool("p")
     return [
         ([x + 2 * y <= 3, y >= Fraction(1, 3)], x, True, Fraction(7, 3)),
-        ([x + y >= 1, x - y <= 0.5, y <= 5], x + 3 * y, False, Fraction(7, 4)),
+        ([x + y >= 1, x - y <= 0.5, y <= 5], x + 3 * y, False, Fraction(3, 2)),
         ([x >= 0], x, True, oo),
         ([x <= y, y <= 4], x - y, False, -oo),
         ([x < 3, x > -1], 2 * x + 1, True, OptimumValue(7, -1)),
