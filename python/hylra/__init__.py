@@ -122,7 +122,10 @@ class OptimumValue:
         return NotImplemented if key is None else self._key() >= key
 
     def __hash__(self):
-        return hash(self.value) if self._key() == (0, self.value, 0) else hash(self._key())
+        # Equal to a number (or to a float infinity), it hashes like it.
+        if self.infinity:
+            return hash(self.infinity * math.inf)
+        return hash(self.value) if self.epsilon == 0 else hash(self._key())
 
     def __neg__(self):
         return OptimumValue(-self.value, -self.epsilon, -self.infinity)

@@ -256,7 +256,7 @@ def test_optimum_values_print_and_order():
     assert sorted(reversed(ordered)) == ordered
     assert OptimumValue(3, -1) < 3 < OptimumValue(3, 1) and 2.5 < OptimumValue(3, -1)
     assert OptimumValue(3) == 3 and OptimumValue(3, -1) != 3 and oo == float("inf") and -oo < Decimal("-1E+100")
-    assert hash(OptimumValue(3)) == hash(3)
+    assert hash(OptimumValue(3)) == hash(3) and hash(-oo) == hash(float("-inf"))
 
 
 @pytest.mark.parametrize("priority, expected_y", [("lex", 4), ("box", 8)])
