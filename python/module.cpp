@@ -3,6 +3,7 @@
 // (int, fractions.Fraction, decimal.Decimal, and float by its shortest
 // decimal text, 0.1 being 1/10) become exact numerals; model values come
 // back as fractions.Fraction or bool; hylra::Exception is hylra.HylraError.
+// Optima that are no number come back as hylra.OptimumValue.
 // hylra/__init__.py re-exports these names.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -139,6 +140,22 @@ struct PySolver {
 };
 
 py::object result(hylra::Result r) { return py::cast(r); }
+
+// An optimum: a Fraction when a model attains it, else hylra.OptimumValue
+// (defined in hylra/__init__.py, which is loaded before this module is
+// used), +oo, -oo or a number and an infinitesimal.
+py::object optimumToPython(const hylra::OptimumValue& v) {
+  if (v.isFinite() && v.epsilon == 0) return toPython(v.value);
+  py::object type = py::module_::import("hylra").attr("OptimumValue");
+  if (v.isUnbounded()) return type(0, 0, v.maximize ? 1 : -1);
+  return type(toPython(v.value), v.epsilon, 0);
+}
+
+// The Python optimiser: hylra::Optimize with z3's names.
+struct PyOptimize {
+  explicit PyOptimize(hylra::Context ctx) : optimize(ctx) {}
+  hylra::Optimize optimize;
+};
 
 py::object modelValue(const hylra::Model& m, const Term& t) {
   if (t.isBool()) return py::bool_(m.boolValue(t));
@@ -449,6 +466,124 @@ s.set(timeout=milliseconds). engine='online' (the default) or 'offline'.)")
           "to_smt2", [](PySolver& s) { return s.solver.toSmt2(); }, "The assertions as an SMT-LIB 2 script.")
       .def("sexpr", [](PySolver& s) { return s.solver.toSmt2(); })
       .def("__str__", [](PySolver& s) { return s.solver.toSmt2(); });
+
+  py::class_<hylra::OptimizeObjective>(m, "OptimizeObjective",
+                                       R"(An objective, as Optimize.maximize or minimize returned it.
+
+h.value() is its optimum after a check that answered sat: a Fraction when a
+model attains it, else an OptimumValue (oo, -oo, v - epsilon, v + epsilon).
+The optimum is exact, so h.lower() and h.upper() are h.value() too.)")
+      .def(
+          "value", [](const hylra::OptimizeObjective& h) { return optimumToPython(h.value()); },
+          "The optimum of the last check.")
+      .def("lower", [](const hylra::OptimizeObjective& h) { return optimumToPython(h.lower()); })
+      .def("upper", [](const hylra::OptimizeObjective& h) { return optimumToPython(h.upper()); })
+      .def("term", &hylra::OptimizeObjective::term, "The objective term.")
+      .def("is_max", &hylra::OptimizeObjective::isMaximize, "True for maximize, False for minimize.")
+      .def("__str__", [](const hylra::OptimizeObjective& h) { return h.value().toString(); })
+      .def("__repr__", [](const hylra::OptimizeObjective& h) {
+        return std::string(h.isMaximize() ? "maximize " : "minimize ") + h.term().toString();
+      });
+
+  py::class_<PyOptimize>(m, "Optimize", R"(Decides the Bool terms added to it and optimises linear objectives.
+
+o = Optimize(); o.add(x + y <= 4, x >= 1); h = o.maximize(x); o.check() is
+sat, unsat or unknown; after sat, o.model() attains every attained optimum
+and h.value() is the optimum (a Fraction, or an OptimumValue for oo, -oo and
+the suprema and infima that strict bounds keep out of reach). Several
+objectives are lexicographic unless o.set(priority='box'): each alone, the
+model the last one's. o.push() / o.pop() scope assertions and objectives;
+o.set(timeout=milliseconds) limits each whole check.)")
+      .def(py::init([](hylra::Context* ctx) { return new PyOptimize(ctx ? *ctx : mainContext()); }),
+           py::arg("ctx") = nullptr)
+      .def(
+          "add",
+          [](PyOptimize& o, const py::args& a) {
+            for (const Term& t : terms(a, o.optimize.context())) o.optimize.add(t);
+          },
+          "Asserts Bool terms (or lists of them).")
+      .def("append",
+           [](PyOptimize& o, const py::args& a) {
+             for (const Term& t : terms(a, o.optimize.context())) o.optimize.add(t);
+           })
+      .def(
+          "maximize",
+          [](PyOptimize& o, const py::object& t) { return o.optimize.maximize(toTerm(t, o.optimize.context())); },
+          py::arg("term"), "Declares an objective to maximise (a linear Real term); returns its handle.")
+      .def(
+          "minimize",
+          [](PyOptimize& o, const py::object& t) { return o.optimize.minimize(toTerm(t, o.optimize.context())); },
+          py::arg("term"), "Declares an objective to minimise (a linear Real term); returns its handle.")
+      .def(
+          "objectives",
+          [](PyOptimize& o) {
+            std::vector<Term> result;
+            for (const hylra::OptimizeObjective& h : o.optimize.objectives()) result.push_back(h.term());
+            return result;
+          },
+          "The objective terms declared and in force, in order.")
+      .def(
+          "lower", [](PyOptimize&, const hylra::OptimizeObjective& h) { return optimumToPython(h.lower()); },
+          py::arg("objective"))
+      .def(
+          "upper", [](PyOptimize&, const hylra::OptimizeObjective& h) { return optimumToPython(h.upper()); },
+          py::arg("objective"))
+      .def(
+          "check",
+          [](PyOptimize& o, const py::args& a) {
+            const std::vector<Term> assumed = terms(a, o.optimize.context());
+            hylra::Result r;
+            {
+              py::gil_scoped_release unlocked;
+              r = o.optimize.check(assumed);
+            }
+            return result(r);
+          },
+          "Decides and optimises under the assumptions given (Bool terms): sat, unsat or unknown.")
+      .def(
+          "model", [](PyOptimize& o) { return o.optimize.model(); }, "The model of the last check (after sat).")
+      .def(
+          "unsat_core",
+          [](PyOptimize& o) {
+            py::list core;
+            for (const Term& t : o.optimize.failedAssumptions()) core.append(py::cast(t));
+            return core;
+          },
+          "After unsat under assumptions: assumptions whose conjunction with the assertions is unsat.")
+      .def("reason_unknown", [](PyOptimize& o) { return o.optimize.reasonUnknown(); })
+      .def("push", [](PyOptimize& o) { o.optimize.push(); })
+      .def(
+          "pop", [](PyOptimize& o, unsigned n) { o.optimize.pop(n); }, py::arg("num") = 1)
+      .def("num_scopes", [](PyOptimize& o) { return o.optimize.levels(); })
+      .def(
+          "reset", [](PyOptimize& o) { o.optimize.reset(); }, "Drops every assertion, objective and scope.")
+      .def(
+          "set",
+          [](PyOptimize& o, const py::args& a, const py::kwargs& kw) {
+            py::dict options;
+            if (a.size() % 2) throw hylra::Exception("set expects pairs of name and value");
+            for (std::size_t i = 0; i < a.size(); i += 2) options[a[i]] = a[i + 1];
+            for (auto item : kw) options[item.first] = item.second;
+            for (auto item : options) {
+              std::string key = py::str(item.first);
+              if (key == "opt.priority") key = "priority";
+              if (key == "priority") {
+                const std::string p = py::str(item.second);
+                if (p != "lex" && p != "box") throw hylra::Exception("priority is 'lex' or 'box', not '" + p + "'");
+                o.optimize.setPriority(p == "box" ? hylra::ObjectivePriority::Box
+                                                  : hylra::ObjectivePriority::Lexicographic);
+              } else if (key == "timeout") {
+                const double ms = item.second.cast<double>();
+                if (!(ms >= 0)) throw hylra::Exception("timeout is a number of milliseconds, at least 0");
+                o.optimize.setTimeout(ms / 1000.0);
+              } else {
+                throw hylra::Exception("unknown option " + key + " (hylra has priority and timeout)");
+              }
+            }
+          },
+          "o.set(priority='lex' or 'box', timeout=milliseconds), as in z3.")
+      .def(
+          "assertions", [](PyOptimize& o) { return o.optimize.assertions(); }, "The terms added and in force.");
 
   m.attr("__version__") = hylra::version();
 }

@@ -12,6 +12,12 @@
 // the compiler and the model checker compute it once. Declarations are
 // global (:global-declarations): the store only grows and the constants stay
 // declared across pop and reset, as a program expects of its terms.
+//
+// An Optimize is such a session with objectives: maximize and minimize run
+// (maximize t) and (minimize t), setPriority (set-option :opt.priority ...),
+// and the optima of a check are those the interpreter found and checked for
+// (get-objectives).
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -565,6 +571,158 @@ std::string Model::toString() const {
   }
   o << ")\n";
   return o.str();
+}
+
+// Optimisation.
+
+namespace detail {
+
+// The objectives of an Optimize as the program declared them, in the order
+// of the interpreter's list (both drop the same ones at pop), and the
+// optima of the last check. Each objective has a serial number, so that a
+// handle finds its optimum only while it was part of the last check.
+struct OptimizeData {
+  struct Declared {
+    Term term;
+    bool maximize;
+    unsigned level;
+    std::uint64_t serial;
+  };
+  std::vector<Declared> declared;
+  std::uint64_t nextSerial = 1;
+  ObjectivePriority priority = ObjectivePriority::Lexicographic;
+  bool answeredSat = false;            // the last check answered sat
+  std::vector<std::uint64_t> checked;  // serials of the objectives of the last check
+  std::vector<OptimumValue> optima;    // theirs, in the same order
+};
+
+}  // namespace detail
+
+std::string OptimumValue::toString() const {
+  if (kind == Kind::Unbounded) return maximize ? "oo" : "-oo";
+  if (epsilon == 0) return value.toString();
+  return value.toString() + (epsilon < 0 ? " - epsilon" : " + epsilon");
+}
+
+bool operator==(const OptimumValue& a, const OptimumValue& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == OptimumValue::Kind::Unbounded) return a.maximize == b.maximize;
+  return a.value == b.value && a.epsilon == b.epsilon;
+}
+
+std::ostream& operator<<(std::ostream& out, const OptimumValue& v) { return out << v.toString(); }
+
+OptimumValue OptimizeObjective::value() const {
+  if (!owner) throw Exception("no objective");
+  const detail::OptimizeData& d = *owner;
+  if (!d.answeredSat) throw Exception("no optimum: the last check did not answer sat");
+  for (std::size_t i = 0; i < d.checked.size(); ++i)
+    if (d.checked[i] == serial) return d.optima[i];
+  throw Exception("no optimum: the objective was not declared at the last check");
+}
+
+Optimize::Optimize(const Context& ctx)
+    : solver(ctx, EngineKind::Online), data(std::make_shared<detail::OptimizeData>()) {}
+Optimize::~Optimize() = default;
+Optimize::Optimize(Optimize&&) noexcept = default;
+Optimize& Optimize::operator=(Optimize&&) noexcept = default;
+
+OptimizeObjective Optimize::maximize(const Term& t) { return declare(t, true); }
+OptimizeObjective Optimize::minimize(const Term& t) { return declare(t, false); }
+
+OptimizeObjective Optimize::declare(const Term& t, bool maximize) {
+  SolverData& d = *solver.data;
+  sameContext(d, t);
+  // The interpreter labels an objective with its text as written, for
+  // get-objectives. Written out in full, a term with shared subterms may be
+  // exponentially long, so such a term gets its let-form as :id (a quoted
+  // symbol, hence without bars).
+  std::string label;
+  detail::printShared(d.ctx->pool, t.id(), label);
+  const bool shared = label.compare(0, 5, "(let ") == 0;
+  const SRef term = d.toStore(t.id());
+  SExprPool& store = d.session.store();
+  std::vector<SRef> parts{store.atom(SKind::Symbol, false, maximize ? "maximize" : "minimize", 0, 0), term};
+  if (shared) {
+    label.erase(std::remove(label.begin(), label.end(), '|'), label.end());
+    parts.push_back(store.atom(SKind::Keyword, false, ":id", 0, 0));
+    parts.push_back(store.atom(SKind::Symbol, true, label, 0, 0));
+  }
+  d.execute(store.list(parts.data(), parts.size(), 0, 0), d.ctx->depth[t.id()] > detail::kDeepTerm);
+  OptimizeObjective h;
+  h.owner = data;
+  h.serial = data->nextSerial++;
+  h.objective = t;
+  h.maximizing = maximize;
+  data->declared.push_back(detail::OptimizeData::Declared{t, maximize, levels(), h.serial});
+  return h;
+}
+
+std::vector<OptimizeObjective> Optimize::objectives() const {
+  std::vector<OptimizeObjective> result;
+  for (const detail::OptimizeData::Declared& e : data->declared) {
+    OptimizeObjective h;
+    h.owner = data;
+    h.serial = e.serial;
+    h.objective = e.term;
+    h.maximizing = e.maximize;
+    result.push_back(h);
+  }
+  return result;
+}
+
+void Optimize::setPriority(ObjectivePriority p) {
+  SolverData& d = *solver.data;
+  SExprPool command;
+  const SRef parts[3] = {command.atom(SKind::Symbol, false, "set-option", 0, 0),
+                         command.atom(SKind::Keyword, false, ":opt.priority", 0, 0),
+                         command.atom(SKind::Symbol, false, p == ObjectivePriority::Box ? "box" : "lex", 0, 0)};
+  try {
+    d.session.execute(command, command.list(parts, 3, 0, 0));
+  } catch (...) {
+    detail::rethrow();
+  }
+  data->priority = p;
+}
+
+ObjectivePriority Optimize::priority() const { return data->priority; }
+
+Result Optimize::check(const std::vector<Term>& assumptions) {
+  detail::OptimizeData& o = *data;
+  o.answeredSat = false;
+  o.checked.clear();
+  o.optima.clear();
+  const Result r = solver.check(assumptions);
+  if (r != Result::Sat) return r;
+  const std::vector<Optimum>& found = solver.data->session.optima();
+  if (found.size() != o.declared.size())
+    throw Exception("internal error: " + std::to_string(found.size()) + " optima for " +
+                    std::to_string(o.declared.size()) + " objectives");
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    OptimumValue v;
+    v.maximize = o.declared[i].maximize;
+    if (found[i].kind == Optimum::Unbounded) {
+      v.kind = OptimumValue::Kind::Unbounded;
+    } else {
+      v.value = Rational(std::make_shared<const detail::RationalData>(detail::RationalData{found[i].value}));
+      v.epsilon = found[i].epsilon;
+    }
+    o.checked.push_back(o.declared[i].serial);
+    o.optima.push_back(v);
+  }
+  o.answeredSat = true;
+  return r;
+}
+
+void Optimize::pop(unsigned n) {
+  solver.pop(n);
+  const unsigned level = levels();
+  while (!data->declared.empty() && data->declared.back().level > level) data->declared.pop_back();
+}
+
+void Optimize::reset() {
+  solver.reset();
+  data->declared.clear();
 }
 
 }  // namespace hylra

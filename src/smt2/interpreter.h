@@ -65,6 +65,9 @@ public:
   const std::vector<std::string>& unsatCore() const { return lastCore; }
   const std::vector<std::size_t>& failedAssumptionIndices() const { return lastFailedIndices; }
   const std::string& reasonUnknown() const { return lastReasonUnknown; }
+  // After sat with objectives declared: their optima, one per objective in
+  // the order they were declared (empty when none were declared).
+  const std::vector<Optimum>& optima() const { return lastOptima.optima; }
   // The time limit of each check from now on (as --timeout).
   void setTimeLimit(double seconds);
 

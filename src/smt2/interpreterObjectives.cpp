@@ -37,7 +37,8 @@ void Smt2Interpreter::cmdObjective(const SExprPool& pool, SRef c, bool maximize)
 
   SExprPool& store = stack.store();
   const SExprPool::Mark mark = store.mark();
-  const SRef term = store.copy(pool, pool.child(c, 1));
+  // A command the library built in the store is compiled in place.
+  const SRef term = &pool == &store ? pool.child(c, 1) : store.copy(pool, pool.child(c, 1));
   TermValue value;
   TermCompiler::NamedTerms named;
   try {

@@ -371,3 +371,183 @@ INSTANTIATE_TEST_SUITE_P(Api, Engines, ::testing::Values(EngineKind::Online, Eng
                          [](const ::testing::TestParamInfo<EngineKind>& info) {
                            return info.param == EngineKind::Online ? "online" : "offline";
                          });
+
+// Optimisation. A check of the optimum on its model: an attained optimum is
+// the objective's value in the model, one out of reach is strictly beyond
+// it, and every assertion holds.
+namespace {
+
+void expectModelAgrees(const Optimize& o, const OptimizeObjective& h) {
+  const Model m = o.model();
+  for (const Term& a : o.assertions()) EXPECT_TRUE(m.boolValue(a)) << a;
+  const OptimumValue v = h.value();
+  if (v.isUnbounded()) return;
+  const Rational got = m.value(h.term());
+  if (v.epsilon == 0)
+    EXPECT_EQ(got, v.value) << h.term();
+  else if (h.isMaximize())
+    EXPECT_LT(got, v.value) << h.term();
+  else
+    EXPECT_GT(got, v.value) << h.term();
+}
+
+}  // namespace
+
+TEST(Optimize, OneObjectiveFindsItsExactOptimum) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y"), p = ctx.boolean("p");
+  struct Case {
+    std::vector<Term> assertions;
+    Term objective;
+    bool maximize;
+    const char* optimum;
+  };
+  const Case cases[] = {
+      {{x + 2 * y <= 3, y >= Rational("1/3")}, x, true, "7/3"},
+      {{x + y >= 1, x - y <= Rational(1, 2), y <= 5}, x + 3 * y, false, "3/2"},
+      {{x >= 0}, x, true, "oo"},
+      {{x <= y, y <= 4}, x - y, false, "-oo"},
+      {{x<3, x> - 1}, 2 * x + 1, true, "7 - epsilon"},
+      {{x > Rational("-2/5")}, x, false, "-2/5 + epsilon"},
+      // Strictness inside a disjunction: the best region is open, the other closed.
+      {{(x < 7 && x > 5) || x <= 3}, x, true, "7 - epsilon"},
+      {{implies(p, x <= 10), implies(!p, x <= 4), p == (y > 0), y <= -1}, x, true, "4"},
+      {{x == 5}, ctx.number(Rational(3)) + 0 * x, true, "3"},
+  };
+  for (const Case& c : cases) {
+    Optimize o(ctx);
+    for (const Term& a : c.assertions) o.add(a);
+    const OptimizeObjective h = c.maximize ? o.maximize(c.objective) : o.minimize(c.objective);
+    ASSERT_EQ(o.check(), Result::Sat) << c.objective;
+    EXPECT_EQ(h.value().toString(), c.optimum) << c.objective;
+    EXPECT_EQ(h.lower(), h.value());
+    EXPECT_EQ(h.upper(), h.value());
+    expectModelAgrees(o, h);
+  }
+}
+
+TEST(Optimize, OptimumValueFields) {
+  Context ctx;
+  const Term x = ctx.real("x");
+  Optimize o(ctx);
+  o.add(x < Rational(5, 2));
+  o.add(x >= -1);
+  const OptimizeObjective up = o.maximize(x), down = o.minimize(x), ray = o.minimize(ctx.real("y"));
+  ASSERT_EQ(o.check(), Result::Sat);
+  EXPECT_TRUE(up.value().isFinite());
+  EXPECT_EQ(up.value().value, Rational(5, 2));
+  EXPECT_EQ(up.value().epsilon, -1);
+  EXPECT_EQ(down.value().value, Rational(-1));
+  EXPECT_EQ(down.value().epsilon, 0);
+  EXPECT_TRUE(ray.value().isUnbounded());
+  EXPECT_FALSE(ray.value().maximize);
+  EXPECT_EQ(ray.value().toString(), "-oo");
+  EXPECT_TRUE(up.isMaximize() && !down.isMaximize());
+  EXPECT_TRUE(up.term().same(x));
+}
+
+// x + y <= 10, x <= 6, y <= 8: maximising x then y gives 6 and 4 in
+// lexicographic order, 6 and 8 each on its own.
+TEST(Optimize, LexicographicAndBoxPriorities) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y");
+  for (ObjectivePriority priority : {ObjectivePriority::Lexicographic, ObjectivePriority::Box}) {
+    Optimize o(ctx);
+    const bool box = priority == ObjectivePriority::Box;
+    if (box) o.setPriority(priority);
+    EXPECT_EQ(o.priority(), priority);
+    o.add(x + y <= 10);
+    o.add(x <= 6);
+    o.add(y <= 8);
+    const OptimizeObjective hx = o.maximize(x), hy = o.maximize(y);
+    ASSERT_EQ(o.check(), Result::Sat);
+    EXPECT_EQ(hx.value().toString(), "6");
+    EXPECT_EQ(hy.value().toString(), box ? "8" : "4");
+    // The model attains both optima in lexicographic order, the last one in box.
+    expectModelAgrees(o, hy);
+    if (!box) expectModelAgrees(o, hx);
+  }
+  // An unbounded or unreached optimum keeps nothing for the objectives after it.
+  Optimize o(ctx);
+  o.add((x < 3) || (x > 5 && x < 7));
+  o.add(y >= 0);
+  const OptimizeObjective hx = o.maximize(x), hs = o.minimize(x + y), hy = o.minimize(y);
+  ASSERT_EQ(o.check(), Result::Sat);
+  EXPECT_EQ(hx.value().toString(), "7 - epsilon");
+  EXPECT_EQ(hs.value().toString(), "-oo");
+  EXPECT_EQ(hy.value().toString(), "0");
+  expectModelAgrees(o, hy);
+}
+
+TEST(Optimize, ObjectivesArePushedAndPoppedLikeAssertions) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y");
+  Optimize o(ctx);
+  o.add(x <= 10);
+  o.add(y <= 3);
+  const OptimizeObjective hx = o.maximize(x);
+  o.push();
+  o.add(x <= y);
+  const OptimizeObjective hy = o.minimize(y - x);
+  ASSERT_EQ(o.objectives().size(), 2u);
+  ASSERT_EQ(o.check(), Result::Sat);
+  EXPECT_EQ(hx.value().toString(), "3");
+  EXPECT_EQ(hy.value().toString(), "0");
+  o.pop();
+  ASSERT_EQ(o.objectives().size(), 1u);
+  EXPECT_TRUE(o.objectives()[0].term().same(x));
+  EXPECT_EQ(hy.value().toString(), "0");  // the last check's optima stay readable
+  ASSERT_EQ(o.check(), Result::Sat);
+  EXPECT_EQ(hx.value().toString(), "10");
+  EXPECT_EQ(o.model().value(x), Rational(10));
+  EXPECT_EQ(errorOf([&] { hy.value(); }), "no optimum: the objective was not declared at the last check");
+  // Without objectives an Optimize decides like a Solver.
+  o.reset();
+  EXPECT_TRUE(o.objectives().empty());
+  o.add(x > 1);
+  EXPECT_EQ(o.check(), Result::Sat);
+  EXPECT_EQ(errorOf([&] { hx.value(); }), "no optimum: the objective was not declared at the last check");
+  // Assumptions restrict the optimum of one check only.
+  const OptimizeObjective h = o.minimize(x);
+  ASSERT_EQ(o.check({x >= 4}), Result::Sat);
+  EXPECT_EQ(h.value().toString(), "4");
+  ASSERT_EQ(o.check(), Result::Sat);
+  EXPECT_EQ(h.value().toString(), "1 + epsilon");
+}
+
+TEST(Optimize, ErrorsAndAnswersWithoutOptima) {
+  Context ctx, other;
+  const Term x = ctx.real("x"), y = ctx.real("y"), p = ctx.boolean("p");
+  Optimize o(ctx);
+  o.add(x <= 1);
+  const OptimizeObjective h = o.maximize(x);
+  EXPECT_EQ(errorOf([&] { h.value(); }), "no optimum: the last check did not answer sat");
+  EXPECT_EQ(errorOf([&] { o.maximize(p); }), "the objective of maximize must be a Real term, not Bool");
+  EXPECT_EQ(errorOf([&] { o.minimize(x <= y); }), "the objective of minimize must be a Real term, not Bool");
+  EXPECT_EQ(errorOf([&] { o.maximize(x * y); }), "non-linear term (* x y) (a product of two non-constant terms)");
+  EXPECT_EQ(errorOf([&] { o.maximize(other.real("x")); }), "the term belongs to another context than the solver");
+  EXPECT_EQ(errorOf([&] { o.maximize(Term()); }), "null term");
+  EXPECT_EQ(errorOf([] { OptimizeObjective().value(); }), "no objective");
+  // A refused objective is not declared.
+  EXPECT_EQ(o.objectives().size(), 1u);
+  ASSERT_EQ(o.check(), Result::Sat);
+  EXPECT_EQ(h.value().toString(), "1");
+  o.add(x > 2);
+  EXPECT_EQ(o.check(), Result::Unsat);
+  EXPECT_EQ(errorOf([&] { h.value(); }), "no optimum: the last check did not answer sat");
+}
+
+// An objective with shared subterms: ((x + x) + (x + x)) ... 64 times, 2^64 x,
+// is a DAG of 65 sums and is neither compiled nor labelled along its paths.
+TEST(Optimize, SharedObjectiveIsOptimisedOnItsDag) {
+  Context ctx;
+  const Term x = ctx.real("x");
+  Term t = x;
+  for (int i = 0; i < 64; ++i) t = t + t;
+  Optimize o(ctx);
+  o.add(x <= Rational(3, 4));
+  const OptimizeObjective h = o.maximize(t);
+  ASSERT_EQ(o.check(), Result::Sat);
+  EXPECT_EQ(h.value().value, Rational("18446744073709551616") * Rational(3, 4));
+  EXPECT_EQ(o.model().value(x), Rational(3, 4));
+}

@@ -1,6 +1,6 @@
 """The Python package hylra as a program uses it: numerals of every Python
-kind, the operators, every Solver call, models checked against the
-assertions, cores, errors as HylraError. Runs on the package of the build
+kind, the operators, every Solver and Optimize call, models checked against
+the assertions, cores, optima, errors as HylraError. Runs on the package of the build
 (PYTHONPATH=<build>/python) or an installed one."""
 import re
 import resource
@@ -10,8 +10,8 @@ from fractions import Fraction
 import pytest
 
 import hylra
-from hylra import (And, Bool, Bools, BoolVal, Context, Distinct, HylraError, If, Implies, Not, Or, Real, Reals,
-                   RealVal, Solver, Sum, Xor, sat, unknown, unsat)
+from hylra import (And, Bool, Bools, BoolVal, Context, Distinct, HylraError, If, Implies, Not, Optimize, OptimumValue,
+                   Or, Real, Reals, RealVal, Solver, Sum, Xor, oo, sat, unknown, unsat)
 
 # The solver runs in this process: bound its processor time.
 resource.setrlimit(resource.RLIMIT_CPU, (300, 300))
@@ -204,3 +204,124 @@ def test_help_is_useful():
     assert "Fraction" in hylra.Model.__doc__
     assert "timeout" in hylra.Solver.set.__doc__
     assert hylra.__version__
+
+
+# Optimisation: every optimum is checked on the model, which satisfies the
+# assertions and attains the optimum, or stays strictly short of one out of
+# reach.
+def check_optimum(o, term, value, maximize):
+    m = o.model()
+    for a in o.assertions():
+        assert m.eval(a) is True, a
+    got = m.eval(term)
+    if isinstance(value, Fraction):
+        assert got == value
+    elif not value.is_infinite():
+        assert (got < value.value) if maximize else (got > value.value)
+    return m
+
+
+def _cases():
+    x, y = Reals("x y")
+    p = Bool("p")
+    return [
+        ([x + 2 * y <= 3, y >= Fraction(1, 3)], x, True, Fraction(7, 3)),
+        ([x + y >= 1, x - y <= 0.5, y <= 5], x + 3 * y, False, Fraction(3, 2)),
+        ([x >= 0], x, True, oo),
+        ([x <= y, y <= 4], x - y, False, -oo),
+        ([x < 3, x > -1], 2 * x + 1, True, OptimumValue(7, -1)),
+        ([x > Fraction(-2, 5)], x, False, OptimumValue(Fraction(-2, 5), 1)),
+        ([Or(And(x > 5, x < 7), x <= 3)], x, True, OptimumValue(7, -1)),
+        ([Implies(p, x <= 10), Implies(Not(p), x <= 4), p == (y > 0), y <= -1], x, True, Fraction(4)),
+    ]
+
+
+@pytest.mark.parametrize("case", range(len(_cases())))
+def test_optimize_one_objective(case):
+    assertions, term, maximize, expected = _cases()[case]
+    o = Optimize()
+    o.add(assertions)
+    h = o.maximize(term) if maximize else o.minimize(term)
+    assert o.check() == sat
+    value = h.value()
+    assert value == expected and type(value) is type(expected)
+    assert h.lower() == value and h.upper() == value and o.upper(h) == value
+    check_optimum(o, term, value, maximize)
+
+
+def test_optimum_values_print_and_order():
+    assert [str(v) for v in (oo, -oo, OptimumValue(7, -1), OptimumValue(Fraction(-1, 2), 1))] == \
+        ["oo", "-oo", "7 - epsilon", "-1/2 + epsilon"]
+    ordered = [-oo, -10**30, OptimumValue(3, -1), 3, OptimumValue(3, 1), Fraction(7, 2), oo]
+    assert sorted(reversed(ordered)) == ordered
+    assert OptimumValue(3, -1) < 3 < OptimumValue(3, 1) and 2.5 < OptimumValue(3, -1)
+    assert OptimumValue(3) == 3 and OptimumValue(3, -1) != 3 and oo == float("inf") and -oo < Decimal("-1E+100")
+    assert hash(OptimumValue(3)) == hash(3) and hash(-oo) == hash(float("-inf"))
+
+
+@pytest.mark.parametrize("priority, expected_y", [("lex", 4), ("box", 8)])
+def test_optimize_priorities(ctx, priority, expected_y):
+    x, y = Reals("x y", ctx)
+    o = Optimize(ctx)
+    o.set(priority=priority)
+    o.add(x + y <= 10, x <= 6, y <= 8)
+    hx, hy = o.maximize(x), o.maximize(y)
+    assert o.check() == sat
+    assert (hx.value(), hy.value()) == (6, expected_y)
+    m = check_optimum(o, y, hy.value(), True)
+    assert m[x] + m[y] <= 10
+    if priority == "lex":
+        assert m[x] == 6
+
+
+def test_optimize_push_pop_and_assumptions(ctx):
+    x, y = Reals("x y", ctx)
+    o = Optimize(ctx)
+    o.add(x <= 10, y <= 3)
+    hx = o.maximize(x)
+    o.push()
+    o.add(x <= y)
+    hy = o.minimize(y - x)
+    assert [str(t) for t in o.objectives()] == ["x", "(- y x)"]
+    assert o.check() == sat and hx.value() == 3 and hy.value() == 0
+    o.pop()
+    assert [str(t) for t in o.objectives()] == ["x"] and o.num_scopes() == 0
+    assert o.check() == sat and hx.value() == 10 and o.model()[x] == 10
+    with pytest.raises(HylraError, match="not declared at the last check"):
+        hy.value()
+    assert o.check(x <= 2) == sat and hx.value() == 2
+    assert o.check(x >= 11) == unsat and [str(t) for t in o.unsat_core()] == ["(>= x 11)"]
+    with pytest.raises(HylraError, match="did not answer sat"):
+        hx.value()
+    o.reset()
+    assert o.objectives() == [] and o.check() == sat
+
+
+@pytest.mark.parametrize("make, message", [
+    (lambda x, y, p: p, "must be a Real term, not Bool"),
+    (lambda x, y, p: x <= y, "must be a Real term, not Bool"),
+    (lambda x, y, p: x * y, "non-linear term"),
+    (lambda x, y, p: Real("x"), "another context"),
+])
+def test_optimize_refuses_bad_objectives(ctx, make, message):
+    x, y = Reals("x y", ctx)
+    p = Bool("p", ctx)
+    o = Optimize(ctx)
+    o.add(x <= 1)
+    with pytest.raises(HylraError, match=message):
+        o.maximize(make(x, y, p))
+    assert o.objectives() == []
+
+
+def test_optimize_options(ctx):
+    o = Optimize(ctx)
+    with pytest.raises(HylraError, match="'lex' or 'box'"):
+        o.set(priority="pareto")
+    with pytest.raises(HylraError, match="unknown option"):
+        o.set(seed=3)
+    o.set("opt.priority", "box", timeout=60000)
+    x = Real("x", ctx)
+    h = o.minimize(2 * x)
+    o.add(x >= 0.25)
+    assert o.check() == sat and h.value() == Fraction(1, 2)
+    assert "priority" in Optimize.__doc__ and "Fraction" in hylra.OptimizeObjective.__doc__

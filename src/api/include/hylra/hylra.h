@@ -4,7 +4,8 @@
 // Each term is sort-checked when it is made. A Solver decides the terms added
 // to it, with push/pop, assumptions, exact models, unsat cores of named
 // assertions, a time limit and a choice of engine. A Solver can read an
-// SMT-LIB 2 script and print its assertions as one.
+// SMT-LIB 2 script and print its assertions as one. An Optimize is a Solver
+// that also finds the exact optima of linear objectives.
 //
 //   hylra::Context ctx;
 //   hylra::Term x = ctx.real("x"), y = ctx.real("y");
@@ -289,7 +290,117 @@ public:
 
 private:
   friend class Model;
+  friend class Optimize;
   std::shared_ptr<detail::SolverData> data;
+};
+
+// The optimum of an objective, exact. Finite: value is the maximum
+// (minimum), and epsilon is 0 when a model attains it; -1 for a supremum
+// that strict bounds keep out of reach (value - ε: every model stays below
+// it, and any value below it is exceeded by some model), +1 for such an
+// infimum (value + ε). Unbounded: +oo for a maximised objective, -oo for a
+// minimised one (value 0, epsilon 0).
+struct OptimumValue {
+  enum class Kind { Finite, Unbounded };
+  Kind kind = Kind::Finite;
+  Rational value;
+  int epsilon = 0;
+  bool maximize = true;  // the objective's direction: the sign of an unbounded optimum
+
+  bool isFinite() const { return kind == Kind::Finite; }
+  bool isUnbounded() const { return kind == Kind::Unbounded; }
+  // "7", "-5/2", "7 - epsilon", "1 + epsilon", "oo", "-oo".
+  std::string toString() const;
+};
+
+bool operator==(const OptimumValue& a, const OptimumValue& b);
+inline bool operator!=(const OptimumValue& a, const OptimumValue& b) { return !(a == b); }
+std::ostream& operator<<(std::ostream& out, const OptimumValue& v);
+
+namespace detail {
+struct OptimizeData;
+}
+
+// An objective of an Optimize, as maximize or minimize returned it: a
+// handle on the objective (copying it copies a pointer).
+class OptimizeObjective {
+public:
+  Term term() const { return objective; }
+  bool isMaximize() const { return maximizing; }
+  // The optimum the last check found; throws unless that check answered sat
+  // with this objective declared.
+  OptimumValue value() const;
+  // The bounds of the optimum. The optimum is exact, so both are value().
+  OptimumValue lower() const { return value(); }
+  OptimumValue upper() const { return value(); }
+
+private:
+  friend class Optimize;
+  std::shared_ptr<detail::OptimizeData> owner;
+  std::uint64_t serial = 0;
+  Term objective;
+  bool maximizing = true;
+};
+
+// How several objectives combine: each optimised with the attained optima of
+// those before it kept (Lexicographic, the default), or each on its own
+// (Box; the model is then the last objective's).
+enum class ObjectivePriority { Lexicographic, Box };
+
+// A Solver that also optimises linear Real objectives: check() answers with
+// a model that attains every attained optimum, and each objective's handle
+// gives its optimum exactly.
+//
+//   hylra::Optimize o(ctx);
+//   o.add(x + y <= 4);
+//   hylra::OptimizeObjective h = o.maximize(x);
+//   if (o.check() == hylra::Result::Sat) std::cout << h.value() << "\n";
+//
+// This is the session of a Solver on the online engine with (maximize t) and
+// (minimize t) run on it: objectives are scoped by push and pop like
+// assertions, and a Bool or non-linear objective throws.
+class Optimize {
+public:
+  explicit Optimize(const Context& ctx);
+  ~Optimize();
+  Optimize(const Optimize&) = delete;
+  Optimize& operator=(const Optimize&) = delete;
+  Optimize(Optimize&&) noexcept;
+  Optimize& operator=(Optimize&&) noexcept;
+
+  Context context() const { return solver.context(); }
+
+  void add(const Term& f) { solver.add(f); }
+  void add(const Term& f, const std::string& name) { solver.add(f, name); }
+  OptimizeObjective maximize(const Term& t);
+  OptimizeObjective minimize(const Term& t);
+  // The objectives declared and in force, in order.
+  std::vector<OptimizeObjective> objectives() const;
+  void setPriority(ObjectivePriority p);
+  ObjectivePriority priority() const;
+
+  Result check() { return check({}); }
+  Result check(const std::vector<Term>& assumptions);
+  Model model() const { return solver.model(); }
+  std::vector<std::string> unsatCore() const { return solver.unsatCore(); }
+  std::vector<Term> failedAssumptions() const { return solver.failedAssumptions(); }
+  std::string reasonUnknown() const { return solver.reasonUnknown(); }
+
+  void push(unsigned levels = 1) { solver.push(levels); }
+  void pop(unsigned levels = 1);
+  unsigned levels() const { return solver.levels(); }
+  // Drops every assertion, objective and level.
+  void reset();
+
+  // The time limit covers a whole check, every objective included.
+  void setTimeout(double seconds) { solver.setTimeout(seconds); }
+  Statistics statistics() const { return solver.statistics(); }
+  std::vector<Term> assertions() const { return solver.assertions(); }
+
+private:
+  OptimizeObjective declare(const Term& t, bool maximize);
+  Solver solver;
+  std::shared_ptr<detail::OptimizeData> data;
 };
 
 }  // namespace hylra
