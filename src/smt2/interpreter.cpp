@@ -281,20 +281,27 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
 // ---------------------------------------------------------------------------
 // Assertions and the assertion stack
 
-void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
+TermCompiler::NamedTerms Smt2Interpreter::compileKept(
+    const std::function<void(TermCompiler&, SExprPool& store)>& compile) {
   SExprPool& store = stack.store();
   const SExprPool::Mark mark = store.mark();
-  const SRef term = &pool == &store ? pool.child(c, 1) : store.copy(pool, pool.child(c, 1));
-  Lit p;
-  TermCompiler::NamedTerms named;
   try {
     TermCompiler tc = termCompiler();
-    p = tc.compileFormula(store, term);
-    named = tc.takeNamed();
+    compile(tc, store);
+    return tc.takeNamed();
   } catch (...) {
     store.truncate(mark);
     throw;
   }
+}
+
+void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
+  SRef term = 0;
+  Lit p;
+  TermCompiler::NamedTerms named = compileKept([&](TermCompiler& tc, SExprPool& store) {
+    term = store.keep(pool, pool.child(c, 1));
+    p = tc.compileFormula(store, term);
+  });
   // A named assertion, (! t ... :named n ...) at the top, is tracked under
   // its last name.
   std::string trackedName;
@@ -383,23 +390,15 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
   if (assuming) {
     const SRef list = pool.child(c, 1);
     if (!pool.isList(list)) fail(pool, list, "check-sat-assuming expects a list of assumptions");
-    SExprPool& store = stack.store();
-    const SExprPool::Mark mark = store.mark();
-    TermCompiler::NamedTerms named;
-    try {
-      TermCompiler tc = termCompiler();
+    std::vector<Assumption> made;
+    TermCompiler::NamedTerms named = compileKept([&](TermCompiler& tc, SExprPool& store) {
       for (std::size_t i = 0; i < pool.size(list); ++i) {
-        const SRef a = &pool == &store ? pool.child(list, i) : store.copy(pool, pool.child(list, i));
-        const Lit p = tc.compileFormula(store, a);
-        assumptions.push_back(Assumption{a, p});
-        assumed.push_back(p);
+        const SRef a = store.keep(pool, pool.child(list, i));
+        made.push_back(Assumption{a, tc.compileFormula(store, a)});
       }
-      named = tc.takeNamed();
-    } catch (...) {
-      assumptions.clear();
-      store.truncate(mark);
-      throw;
-    }
+    });
+    for (const Assumption& a : made) assumed.push_back(a.lit);
+    assumptions = std::move(made);
     defineNamed(std::move(named));
   }
 

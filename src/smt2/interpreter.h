@@ -84,6 +84,10 @@ private:
   void resetAssertions();
   void resetAll();
   TermCompiler termCompiler();
+  // Runs compile with a fresh term compiler (terms it compiles are kept in
+  // the store first) and returns what it named; when compile throws, the
+  // store drops what was kept since.
+  TermCompiler::NamedTerms compileKept(const std::function<void(TermCompiler&, SExprPool& store)>& compile);
   void success();
   // A fresh engine literal (Bool) or numeric variable (Real) for a declared
   // symbol.

@@ -35,24 +35,17 @@ void Smt2Interpreter::cmdObjective(const SExprPool& pool, SRef c, bool maximize)
   if (!engine->canOptimize())
     fail(pool, c, std::string(command) + " needs the online engine: the offline engine does not optimise");
 
-  SExprPool& store = stack.store();
-  const SExprPool::Mark mark = store.mark();
-  // A command the library built in the store is compiled in place.
-  const SRef term = &pool == &store ? pool.child(c, 1) : store.copy(pool, pool.child(c, 1));
+  SRef term = 0;
   TermValue value;
-  TermCompiler::NamedTerms named;
-  try {
-    TermCompiler tc = termCompiler();
+  TermCompiler::NamedTerms named = compileKept([&](TermCompiler& tc, SExprPool& store) {
+    // A command the library built in the store is compiled in place.
+    term = store.keep(pool, pool.child(c, 1));
     value = tc.compile(store, term);
     if (value.sort != Sort::Real)
       fail(pool, pool.child(c, 1), std::string("the objective of ") + command + " must be a Real term, not Bool");
-    named = tc.takeNamed();
-  } catch (...) {
-    store.truncate(mark);
-    throw;
-  }
+  });
   defineNamed(std::move(named));
-  if (label.empty()) label = store.toString(term);
+  if (label.empty()) label = stack.store().toString(term);
   ObjectiveList::Entry entry;
   entry.label = std::move(label);
   entry.term = term;

@@ -94,7 +94,7 @@ const Symbol* TermCompiler::lookup(const std::string& name) const {
   return named == pendingByName.end() ? nullptr : &pending[named->second].symbol;
 }
 
-SRef TermCompiler::keep(const SExprPool& pool, SRef r) { return &pool == &store ? r : store.copy(pool, r); }
+SRef TermCompiler::keep(const SExprPool& pool, SRef r) { return store.keep(pool, r); }
 
 int TermCompiler::environmentOf(int scope, std::unordered_map<int, int>& made,
                                 std::vector<TermEnvironment>& environments) {

@@ -56,6 +56,9 @@ public:
 
   // Copies the expression `root` of `from` into this pool.
   SRef copy(const SExprPool& from, SRef root);
+  // The expression `root` of `from` in this pool: itself when `from` is this
+  // pool, else a copy.
+  SRef keep(const SExprPool& from, SRef root) { return &from == this ? root : copy(from, root); }
 
   Mark mark() const { return Mark{nodes.size(), chars.size(), kids.size()}; }
   void truncate(const Mark& m);
