@@ -4,6 +4,9 @@
 // optimisation of complete assignments while an objective is set.
 #include "theory/onlineSolver.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 OnlineSolver::OnlineSolver() {
   theoryInSearch = true;
   polarity_mode = polarity_false;
@@ -16,6 +19,11 @@ OnlineSolver::OnlineSolver() {
   order_by_index = true;
   simplex.setInterrupt([](void* self) { return static_cast<OnlineSolver*>(self)->pastDeadline(); }, this);
   simplex.attachTrail(&trail);
+  if (const char* e = getenv("HYLRA_ROWPROP")) {
+    unsigned len = 0, budget = 0;
+    sscanf(e, "%u,%u,%d", &len, &budget, &rowMode);
+    simplex.setRowPropagation(len, budget);
+  }
 }
 
 void OnlineSolver::setRandomSeed(unsigned seed) {
@@ -53,18 +61,46 @@ bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
   // needsCheck stays set from the first bound that moves after a feasible
   // check until the next one; without it no variable is broken, since
   // backjumps only loosen bounds.
+  if (rowMode != 2) {
+    const int before = trail.size();
+    if (!propagateFromRows(conflict)) return false;
+    if (rowMode == 0 && trail.size() > before) return true;
+  }
   if (!needsCheck) return true;
   const CheckResult result = simplex.check(conflict);
   // An interrupted check settles nothing; stopRequested() ends the search.
   checkInterrupted = result == CheckResult::Interrupted;
   if (result == CheckResult::Feasible) needsCheck = false;
+  if (result == CheckResult::Feasible && rowMode == 2) return propagateFromRows(conflict);
   return result != CheckResult::Conflict;
 }
 
+bool OnlineSolver::propagateFromRows(vec<Lit>& conflict) {
+  if (!simplex.rowPropagationOn()) return true;
+  implied.clear();
+  auto wants = [](void* self, Lit q) {
+    const OnlineSolver& s = *static_cast<OnlineSolver*>(self);
+    return s.value(q) == l_Undef && s.decision_var[var(q)];
+  };
+  if (!simplex.propagateRows(trail.size(), wants, this, implied, conflict)) return false;
+  if (implied.size() > 0 && cause.size() < nVars()) cause.growTo(nVars(), lit_Undef);
+  for (int i = 0; i < implied.size(); ++i) {
+    cause[var(implied[i])] = lit_Undef;
+    theoryEnqueue(implied[i]);
+    ++rowPropagations;
+  }
+  return true;
+}
+
 void OnlineSolver::explainTheory(Lit p, vec<Lit>& out) {
+  const Lit c = cause[var(p)];
+  if (c == lit_Undef) {
+    simplex.explainImplied(p, out);
+    return;
+  }
   out.clear();
   out.push(p);
-  out.push(~cause[var(p)]);
+  out.push(~c);
 }
 
 int OnlineSolver::theoryPhase(Var v) {
