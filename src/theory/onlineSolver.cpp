@@ -4,9 +4,6 @@
 // optimisation of complete assignments while an objective is set.
 #include "theory/onlineSolver.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 OnlineSolver::OnlineSolver() {
   theoryInSearch = true;
   polarity_mode = polarity_false;
@@ -19,11 +16,14 @@ OnlineSolver::OnlineSolver() {
   order_by_index = true;
   simplex.setInterrupt([](void* self) { return static_cast<OnlineSolver*>(self)->pastDeadline(); }, this);
   simplex.attachTrail(&trail);
-  if (const char* e = getenv("HYLRA_ROWPROP")) {
-    unsigned len = 0, budget = 0;
-    sscanf(e, "%u,%u,%d", &len, &budget, &rowMode);
-    simplex.setRowPropagation(len, budget);
-  }
+  // Bounds implied by rows, on rows of up to 16 variables, at most 1,000
+  // row entries a pass, after every check that finds the bounds feasible.
+  // On the collection: conflicts 79.5k -> 53.4k, pivots 482k -> 355k; the
+  // miplib pair takes 4.7k conflicts instead of 7.6k each. Passes before the
+  // check (with or without the check after them) cost more conflicts and
+  // time; longer rows cost big-number arithmetic (clock_synch), shorter ones
+  // leave implications out (miplib, fischer).
+  simplex.setRowPropagation(16, 1000);
 }
 
 void OnlineSolver::setRandomSeed(unsigned seed) {
@@ -61,17 +61,15 @@ bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
   // needsCheck stays set from the first bound that moves after a feasible
   // check until the next one; without it no variable is broken, since
   // backjumps only loosen bounds.
-  if (rowMode != 2) {
-    const int before = trail.size();
-    if (!propagateFromRows(conflict)) return false;
-    if (rowMode == 0 && trail.size() > before) return true;
-  }
   if (!needsCheck) return true;
   const CheckResult result = simplex.check(conflict);
   // An interrupted check settles nothing; stopRequested() ends the search.
   checkInterrupted = result == CheckResult::Interrupted;
   if (result == CheckResult::Feasible) needsCheck = false;
-  if (result == CheckResult::Feasible && rowMode == 2) return propagateFromRows(conflict);
+  // Rows are read once the check has pivoted: their bounds then already
+  // hold, and so do the atoms they imply, which cost no pivots when the
+  // search asserts them.
+  if (result == CheckResult::Feasible) return propagateFromRows(conflict);
   return result != CheckResult::Conflict;
 }
 

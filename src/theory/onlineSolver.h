@@ -57,7 +57,8 @@ protected:
 
 private:
   bool pastDeadline() const;
-  // One pass of propagation from rows: enqueues what it implies.
+  // One pass of propagation from rows (SimplexTheory::propagateRows):
+  // enqueues what it implies; the theory keeps the explanations.
   bool propagateFromRows(vec<Lit>& conflict);
 
   SimplexTheory simplex;
@@ -65,10 +66,8 @@ private:
   bool needsCheck = false;        // a bound moved since the last check that found the bounds feasible
   bool checkInterrupted = false;  // the last check was ended by the deadline
   vec<Lit> cause;                 // per variable: the literal whose bound implied it; lit_Undef: a row did
-  int rowMode =
-      0;  // EXPERIMENT: 0 before the check, skipping it when implied; 1 before, still check; 2 after a feasible check
-  vec<char> savedPhase;  // per variable: 1 when last assigned false
-  vec<Lit> implied;      // scratch
+  vec<char> savedPhase;           // per variable: 1 when last assigned false
+  vec<Lit> implied;               // scratch
   const Deadline* deadline = nullptr;
   unsigned stopPolls = 0;
   uint64_t unatePropagations = 0;

@@ -28,47 +28,51 @@ bool SimplexTheory::propagateRows(int trailSize, WantsLiteral wants, void* conte
     std::fill(atomStamp.begin(), atomStamp.end(), 0);
     passStamp = 1;
   }
-  if (rowStamp.size() < tableau.numRows()) rowStamp.resize(tableau.numRows(), 0);
+  if (rowStamp.size() < 2 * tableau.numRows()) rowStamp.resize(2 * tableau.numRows(), 0);
   if (atomStamp.size() < atoms.size()) {
     atomStamp.resize(atoms.size(), 0);
     impliedSegment.resize(atoms.size());
   }
 
   // The rows of the tightened bounds: a basic variable's own row, every row
-  // of a non-basic one's column; each once, within the budget.
+  // of a non-basic one's column; each once, within the budget. A bound on
+  // side s of a term with factor c enters the sums of one direction only:
+  // the d whose limiting(d, c) is s (the basic variable's factor is -1).
   passRows.clear();
   size_t budget = rowBudget;
-  auto queue = [&](RowId r) {
-    if (rowStamp[r.id] == passStamp) return true;
-    rowStamp[r.id] = passStamp;
+  auto queue = [&](RowId r, Side d) {
+    unsigned& stamp = rowStamp[2 * r.id + d];
+    if (stamp == passStamp) return true;
+    stamp = passStamp;
     const size_t length = tableau.row(r).size() + 1;
     if (length > rowLengthLimit) return true;
     if (length > budget) return false;
     budget -= length;
-    passRows.push_back(r);
+    passRows.emplace_back(r, d);
     return true;
   };
-  for (const auto& t : touched) {
-    if (tableau.isBasic(t.first)) {
-      if (!queue(tableau.rowOf(t.first))) break;
+  for (const Touched& t : touched) {
+    if (tableau.isBasic(t.tvar)) {
+      if (!queue(tableau.rowOf(t.tvar), t.side)) break;
       continue;
     }
     bool full = false;
-    for (const Tableau::ColEntry& ce : tableau.column(t.first))
-      if (!queue(ce.row)) {
+    for (const Tableau::ColEntry& ce : tableau.column(t.tvar)) {
+      const bool positive = tableau.row(ce.row)[ce.rowPos].coeff.sign() > 0;
+      if (!queue(ce.row, positive ? opposite(t.side) : t.side)) {
         full = true;
         break;
       }
+    }
     if (full) break;
   }
   touched.clear();
 
   const size_t arenaBefore = arena.size();
   bool consistent = true;
-  for (RowId r : passRows) {
+  for (const auto& rd : passRows) {
     ++stats.rowsScanned;
-    if (!propagateRow(r, Upper, wants, context, implied, conflict) ||
-        !propagateRow(r, Lower, wants, context, implied, conflict)) {
+    if (!propagateRow(rd.first, rd.second, wants, context, implied, conflict)) {
       consistent = false;
       break;
     }
@@ -104,6 +108,7 @@ bool SimplexTheory::propagateRow(RowId r, Side d, WantsLiteral wants, void* cont
   const unsigned first = missing == 0 ? 0 : missingAt, last = missing == 0 ? n : missingAt;
   for (unsigned k = first; k <= last; ++k) {
     const TVar y = varAt(k);
+    if (atomsOf[y].empty()) continue;  // derived bounds are not installed: only atoms gain
     const FastRational& ck = coeffAt(k);
     // c_k y_k on side d is bounded by minus the sum of the other terms.
     Value rest = sum;

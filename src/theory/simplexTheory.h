@@ -12,7 +12,9 @@
 // violate a bound by pivoting (fewest-occurrence entering variable, Bland's
 // rule after a bounded number of pivots) until every bound holds, or returns
 // the row that proves the bounds contradictory as a clause. Every conflict is
-// checked against its Farkas certificate before it leaves.
+// checked against its Farkas certificate before it leaves. Rows also imply
+// bounds on their variables, and so atoms (propagateRows, in
+// rowPropagation.cpp); those explanations pass the same kind of check.
 //
 // Invariants. They hold whenever a public member function returns;
 // checkInvariants() tests them all, and debug builds run it after check()
@@ -290,11 +292,16 @@ private:
   Tableau::Definition scratchDef;
   // Propagation from rows.
   unsigned rowLengthLimit = 0, rowBudget = 0;
-  std::vector<std::pair<TVar, int>> touched;  // bounds tightened since the last pass, with their trail positions
-  std::vector<unsigned> rowStamp;             // by row: the pass that last queued it
-  std::vector<unsigned> atomStamp;            // by atom: the pass that last implied it
+  struct Touched {
+    TVar tvar;
+    Side side;
+    int trailPos;
+  };
+  std::vector<Touched> touched;     // bounds tightened since the last pass
+  std::vector<unsigned> rowStamp;   // by row and direction (2 r + d): the pass that last queued it
+  std::vector<unsigned> atomStamp;  // by atom: the pass that last implied it
   unsigned passStamp = 0;
-  std::vector<RowId> passRows;  // scratch: the rows of one pass
+  std::vector<std::pair<RowId, Side>> passRows;  // scratch: the rows of one pass, with their directions
   // The explanations of implied literals. A segment of the arena is one
   // derived bound: its first term holds c_k (literal lit_Undef: the implied
   // literal's negation goes there), the rest the reasons of the bounds used
