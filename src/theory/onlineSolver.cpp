@@ -16,6 +16,14 @@ OnlineSolver::OnlineSolver() {
   order_by_index = true;
   simplex.setInterrupt([](void* self) { return static_cast<OnlineSolver*>(self)->pastDeadline(); }, this);
   simplex.attachTrail(&trail);
+  // Bounds implied by rows, on rows of up to 16 variables, at most 1,000
+  // row entries a pass, after every check that finds the bounds feasible.
+  // On the collection: conflicts 79.5k -> 53.4k, pivots 482k -> 355k; the
+  // miplib pair takes 4.7k conflicts instead of 7.6k each. Passes before the
+  // check (with or without the check after them) cost more conflicts and
+  // time; longer rows cost big-number arithmetic (clock_synch), shorter ones
+  // leave implications out (miplib, fischer).
+  simplex.setRowPropagation(16, 1000);
 }
 
 void OnlineSolver::setRandomSeed(unsigned seed) {
@@ -58,13 +66,39 @@ bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
   // An interrupted check settles nothing; stopRequested() ends the search.
   checkInterrupted = result == CheckResult::Interrupted;
   if (result == CheckResult::Feasible) needsCheck = false;
+  // Rows are read once the check has pivoted: their bounds then already
+  // hold, and so do the atoms they imply, which cost no pivots when the
+  // search asserts them.
+  if (result == CheckResult::Feasible) return propagateFromRows(conflict);
   return result != CheckResult::Conflict;
 }
 
+bool OnlineSolver::propagateFromRows(vec<Lit>& conflict) {
+  if (!simplex.rowPropagationOn()) return true;
+  implied.clear();
+  auto wants = [](void* self, Lit q) {
+    const OnlineSolver& s = *static_cast<OnlineSolver*>(self);
+    return s.value(q) == l_Undef && s.decision_var[var(q)];
+  };
+  if (!simplex.propagateRows(trail.size(), wants, this, implied, conflict)) return false;
+  if (implied.size() > 0 && cause.size() < nVars()) cause.growTo(nVars(), lit_Undef);
+  for (int i = 0; i < implied.size(); ++i) {
+    cause[var(implied[i])] = lit_Undef;
+    theoryEnqueue(implied[i]);
+    ++rowPropagations;
+  }
+  return true;
+}
+
 void OnlineSolver::explainTheory(Lit p, vec<Lit>& out) {
+  const Lit c = cause[var(p)];
+  if (c == lit_Undef) {
+    simplex.explainImplied(p, out);
+    return;
+  }
   out.clear();
   out.push(p);
-  out.push(~cause[var(p)]);
+  out.push(~c);
 }
 
 int OnlineSolver::theoryPhase(Var v) {

@@ -34,7 +34,8 @@ public:
     checkInterrupted = false;
   }
 
-  uint64_t theoryPropagations() const { return unatePropagations; }
+  uint64_t theoryPropagations() const { return unatePropagations + rowPropagations; }
+  uint64_t rowImplications() const { return rowPropagations; }
 
   // While an objective is set, every complete assignment the search finds
   // is optimised before solve() answers: the theory moves x as far up
@@ -56,17 +57,21 @@ protected:
 
 private:
   bool pastDeadline() const;
+  // One pass of propagation from rows (SimplexTheory::propagateRows):
+  // enqueues what it implies; the theory keeps the explanations.
+  bool propagateFromRows(vec<Lit>& conflict);
 
   SimplexTheory simplex;
   int theoryHead = 0;             // trail position of the next literal the theory has not seen
   bool needsCheck = false;        // a bound moved since the last check that found the bounds feasible
   bool checkInterrupted = false;  // the last check was ended by the deadline
-  vec<Lit> cause;                 // per variable: the literal whose bound implied it
+  vec<Lit> cause;                 // per variable: the literal whose bound implied it; lit_Undef: a row did
   vec<char> savedPhase;           // per variable: 1 when last assigned false
   vec<Lit> implied;               // scratch
   const Deadline* deadline = nullptr;
   unsigned stopPolls = 0;
   uint64_t unatePropagations = 0;
+  uint64_t rowPropagations = 0;
   TVar objective = TVar::none();
   bool maximizing = true;
   SimplexTheory::OptimizeResult lastRegion = SimplexTheory::OptimizeResult::Optimal;

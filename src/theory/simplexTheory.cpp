@@ -117,6 +117,7 @@ bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<L
   undo.push_back(BoundUndo{t, s, trailPos, b});
   b.value = v;
   b.reason = p;
+  if (rowPropagationOn()) touched.push_back(Touched{t, s, trailPos});
   if (!tableau.isBasic(t)) {
     if (tighter(s, v, value[t])) setValue(t, v);
   } else {
@@ -143,6 +144,11 @@ void SimplexTheory::backtrack(int trailSize) {
     undo.pop_back();
   }
   if (head > trailSize) head = trailSize;
+  while (!touched.empty() && touched.back().trailPos >= trailSize) touched.pop_back();
+  while (!arenaMarks.empty() && arenaMarks.back().first >= trailSize) {
+    arena.erase(arena.begin() + static_cast<std::ptrdiff_t>(arenaMarks.back().second), arena.end());
+    arenaMarks.pop_back();
+  }
 #ifndef NDEBUG
   checkInvariantsNowAndThen();
 #endif

@@ -12,7 +12,9 @@
 // violate a bound by pivoting (fewest-occurrence entering variable, Bland's
 // rule after a bounded number of pivots) until every bound holds, or returns
 // the row that proves the bounds contradictory as a clause. Every conflict is
-// checked against its Farkas certificate before it leaves.
+// checked against its Farkas certificate before it leaves. Rows also imply
+// bounds on their variables, and so atoms (propagateRows, in
+// rowPropagation.cpp); those explanations pass the same kind of check.
 //
 // Invariants. They hold whenever a public member function returns;
 // checkInvariants() tests them all, and debug builds run it after check()
@@ -74,6 +76,14 @@ public:
   struct Statistics {
     uint64_t checks = 0, pivots = 0, conflicts = 0, boundConflicts = 0, blandSwitches = 0;
     uint64_t optimizations = 0, optimizePivots = 0;
+    uint64_t rowPasses = 0, rowsScanned = 0, rowImplications = 0, rowConflicts = 0, rowExplanations = 0;
+  };
+
+  // One term of a linear certificate: a true literal (an atom's bound) and
+  // the factor its variable takes in a combination of the slack definitions.
+  struct CertificateTerm {
+    Lit lit;
+    FastRational coeff;
   };
 
   // Registers solver variable v as the atom `form <= rhs` (upper true) or
@@ -116,6 +126,39 @@ public:
     interruptPoll = poll;
     interruptContext = context;
   }
+
+  // Bound propagation from rows. For a row 0 = sum c_i y_i of the tableau
+  // (the basic variable with factor -1), the bounds of all terms but y_k
+  // that keep the sum of the others low (high) bound c_k y_k from above
+  // (below). propagateRows looks at the rows of the variables whose bounds
+  // were tightened since the last pass (at most a budget of row entries, rows
+  // longer than a limit skipped) and appends to implied the atom literals
+  // that such a derived bound decides and that wants(context, literal)
+  // accepts (the search: unassigned and open); each literal at most once per
+  // pass. The derived bounds themselves are not installed. trailSize is the
+  // trail's length: the implied literals take the positions from there on,
+  // and their explanations live until a backtrack below it. Returns false
+  // with a clause in conflict when a derived bound contradicts a present one.
+  typedef bool (*WantsLiteral)(void* context, Lit p);
+  bool propagateRows(int trailSize, WantsLiteral wants, void* context, vec<Lit>& implied, vec<Lit>& conflict);
+  // The reason clause of p, implied by the last propagateRows that implied
+  // it and not backtracked over since: p, then the negated reasons of the
+  // bounds that derived it. Its certificate is checked first (internalError
+  // when it does not imply p).
+  void explainImplied(Lit p, vec<Lit>& out);
+  // Rows longer than maxRowLength are skipped; a pass reads at most budget
+  // row entries. Zero for either turns propagation from rows off.
+  void setRowPropagation(unsigned maxRowLength, unsigned budget) {
+    rowLengthLimit = maxRowLength;
+    rowBudget = budget;
+  }
+  bool rowPropagationOn() const { return rowLengthLimit > 0 && rowBudget > 0; }
+  // Ends the process through internalError (naming `what`) unless the terms
+  // are a certificate that their literals cannot hold together: the sum of
+  // coeff times the definition of each literal's variable vanishes over the
+  // numeric variables, and the literals' bounds keep that sum above zero, or
+  // keep it below zero.
+  void verifyCertificate(const std::vector<CertificateTerm>& terms, const char* what) const;
 
   // 0 when the current values satisfy atom v, 1 when they violate it.
   int phase(Var v) const;
@@ -207,6 +250,14 @@ private:
   // Aborts unless the conflict's row follows from the definitions and its
   // reason bounds cannot hold together.
   void verifyRowConflict(TVar x, Side s) const;
+  // The literal of atom w whose bound lies on side s (w true or false).
+  Lit literalOnSide(Var w, Side s) const {
+    const Atom& o = atoms[w];
+    return atomStatesLower(o.upper, true) == (s == Lower) ? Lit(w) : ~Lit(w);
+  }
+  // The propagation of one row in one direction (see propagateRows): the
+  // derived bounds on side d of c_k y_k.
+  bool propagateRow(RowId r, Side d, WantsLiteral wants, void* context, vec<Lit>& implied, vec<Lit>& conflict);
   // checkInvariants, after every call while the theory is small, and after
   // every k-th call, k growing with its size, once it is large.
   void checkInvariantsNowAndThen();
@@ -239,5 +290,27 @@ private:
   size_t invariantCountdown = 0;  // calls of checkInvariantsNowAndThen until the next check
   Statistics stats;
   Tableau::Definition scratchDef;
+  // Propagation from rows.
+  unsigned rowLengthLimit = 0, rowBudget = 0;
+  struct Touched {
+    TVar tvar;
+    Side side;
+    int trailPos;
+  };
+  std::vector<Touched> touched;     // bounds tightened since the last pass
+  std::vector<unsigned> rowStamp;   // by row and direction (2 r + d): the pass that last queued it
+  std::vector<unsigned> atomStamp;  // by atom: the pass that last implied it
+  unsigned passStamp = 0;
+  std::vector<std::pair<RowId, Side>> passRows;  // scratch: the rows of one pass, with their directions
+  // The explanations of implied literals. A segment of the arena is one
+  // derived bound: its first term holds c_k (literal lit_Undef: the implied
+  // literal's negation goes there), the rest the reasons of the bounds used
+  // with their factors. impliedSegment tells each implied atom its segment
+  // (start, length). Segments made by a pass at trail length T serve
+  // literals at positions T and above, so a backtrack below T drops them.
+  std::vector<CertificateTerm> arena;
+  std::vector<std::pair<unsigned, unsigned>> impliedSegment;  // by atom
+  std::vector<std::pair<int, size_t>> arenaMarks;             // (trail length of a pass, arena size before it)
+  std::vector<CertificateTerm> scratchCertificate;
   std::vector<std::pair<TVar, FastRational>> objectiveRow;  // scratch of improve()
 };

@@ -6,6 +6,7 @@
 // check, which aborts otherwise). An interrupted check resumes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -288,6 +289,334 @@ TEST(SimplexTheory, ALargeFeasibleConjunctionIsSolvedWithoutBlandsRule) {
   EXPECT_GT(t.statistics().pivots, 1000u);
   EXPECT_EQ(t.statistics().blandSwitches, 0u);
   for (unsigned v = 0; v < atoms.size(); ++v) EXPECT_TRUE(holds(t, atoms[v], Lit(v))) << "bound " << v;
+}
+
+// Propagation from rows. The tests take every unassigned atom as wanted.
+struct Assigned {
+  std::vector<char> vars;
+  static bool wants(void* self, Lit q) {
+    const auto& a = static_cast<Assigned*>(self)->vars;
+    return var(q) >= static_cast<Var>(a.size()) || !a[var(q)];
+  }
+};
+
+std::vector<Lit> sorted(const vec<Lit>& v, int from = 0) {
+  std::vector<Lit> out(v.begin() + from, v.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Small rows whose implications are known: what each asserted set implies
+// (exactly those literals; no others), and the bounds that explain it.
+TEST(RowPropagation, ImpliesTheAtomsADerivedBoundDecidesWithTheBoundsUsed) {
+  const std::vector<std::string> names{"x", "y"};
+  const std::vector<int> X{1, 0}, Y{0, 1}, S{1, 1}, D{1, -1};
+  const FastRational r1(1), r2(2), r3(3), r4(4);
+  const struct Case {
+    const char* what;
+    std::vector<AtomSpec> atoms;
+    std::vector<Lit> asserted;
+    std::vector<Lit> implied;  // sorted
+    std::vector<Lit> reasons;  // of every implied literal; the conflict when implied is empty
+    bool conflict;
+  } cases[] = {
+      {"terms bound the basic variable: x >= 1, y >= 2 give x + y >= 3",
+       {{X, false, r1}, {Y, false, r2}, {S, false, r3}, {S, false, r4}, {S, true, r2}},
+       {Lit(0), Lit(1)},
+       {Lit(2), ~Lit(4)},
+       {Lit(0), Lit(1)},
+       false},
+      {"the basic variable and a term bound the other term: x + y <= 4, x >= 1 give y <= 3",
+       {{S, true, r4}, {X, false, r1}, {Y, true, r3}, {Y, true, r2}, {Y, false, r4}},
+       {Lit(0), Lit(1)},
+       {Lit(2), ~Lit(4)},
+       {Lit(0), Lit(1)},
+       false},
+      {"non-strict reasons: x + y >= 3 follows, x + y > 3 does not",
+       {{X, false, r1}, {Y, false, r2}, {S, true, r3}, {S, false, r3}},
+       {Lit(0), Lit(1)},
+       {Lit(3)},
+       {Lit(0), Lit(1)},
+       false},
+      {"a strict reason: x > 1, y >= 2 give x + y > 3",
+       {{X, true, r1}, {Y, false, r2}, {S, true, r3}, {S, false, r3}},
+       {~Lit(0), Lit(1)},
+       {~Lit(2), Lit(3)},
+       {~Lit(0), Lit(1)},
+       false},
+      {"a strict bound on the basic variable: x + y < 4, x >= 1 give y < 3",
+       {{S, false, r4}, {X, false, r1}, {Y, true, r3}, {Y, false, r3}},
+       {~Lit(0), Lit(1)},
+       {Lit(2), ~Lit(3)},
+       {~Lit(0), Lit(1)},
+       false},
+      {"a negative coefficient takes y's lower bound: x <= 5, y >= 2 give x - y <= 3 (not <= -5)",
+       {{X, true, FastRational(5)},
+        {Y, false, r2},
+        {Y, true, FastRational(10)},
+        {D, true, r3},
+        {D, true, r2},
+        {D, true, FastRational(-5)}},
+       {Lit(0), Lit(1), Lit(2)},
+       {Lit(3)},
+       {Lit(0), Lit(1)},
+       false},
+      {"a negative coefficient towards a term: x - y >= 1, y >= 2 give x >= 3",
+       {{D, false, r1}, {Y, false, r2}, {X, false, r3}, {X, false, r4}},
+       {Lit(0), Lit(1)},
+       {Lit(2)},
+       {Lit(0), Lit(1)},
+       false},
+      {"a negative coefficient on the implied term: x - y <= 1, x >= 4 give y >= 3",
+       {{D, true, r1}, {X, false, r4}, {Y, false, r3}, {Y, false, r4}},
+       {Lit(0), Lit(1)},
+       {Lit(2)},
+       {Lit(0), Lit(1)},
+       false},
+      {"a derived bound that crosses a present one is a conflict",
+       {{X, false, r1}, {Y, false, r2}, {S, true, r2}},
+       {Lit(2), Lit(0), Lit(1)},
+       {},
+       {Lit(0), Lit(1), Lit(2)},
+       true},
+      {"x + y <= 3 meets x >= 1, y >= 2 only at a point: no conflict, nothing to imply",
+       {{X, false, r1}, {Y, false, r2}, {S, true, r3}},
+       {Lit(2), Lit(0), Lit(1)},
+       {},
+       {},
+       false},
+      {"... but x + y < 3 crosses it",
+       {{X, false, r1}, {Y, false, r2}, {S, false, r3}},
+       {~Lit(2), Lit(0), Lit(1)},
+       {},
+       {Lit(0), Lit(1), ~Lit(2)},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimplexTheory t;
+    t.setRowPropagation(100, 1000);
+    registerAll(t, c.atoms, names);
+    vec<Lit> trail, conflict, implied;
+    t.attachTrail(&trail);
+    Assigned assigned{std::vector<char>(c.atoms.size(), 0)};
+    for (Lit p : c.asserted) {
+      ASSERT_TRUE(t.assertLiteral(p, trail.size(), conflict, implied));
+      trail.push(p);
+      assigned.vars[var(p)] = 1;
+    }
+    implied.clear();
+    const bool consistent = t.propagateRows(trail.size(), Assigned::wants, &assigned, implied, conflict);
+    ASSERT_EQ(consistent, !c.conflict);
+    std::vector<Lit> negatedReasons;
+    for (Lit p : c.reasons) negatedReasons.push_back(~p);
+    std::sort(negatedReasons.begin(), negatedReasons.end());
+    if (c.conflict) {
+      EXPECT_EQ(sorted(conflict), negatedReasons);
+      continue;
+    }
+    EXPECT_EQ(sorted(implied), c.implied);
+    for (int i = 0; i < implied.size(); ++i) trail.push(implied[i]);
+    for (Lit q : c.implied) {
+      vec<Lit> explanation;
+      t.explainImplied(q, explanation);
+      ASSERT_GT(explanation.size(), 0);
+      EXPECT_EQ(explanation[0], q);
+      EXPECT_EQ(sorted(explanation, 1), negatedReasons);
+    }
+  }
+}
+
+// An implication made from bounds that a backtrack takes back is gone with
+// them; propagation after it sees only the bounds that remain.
+TEST(RowPropagation, BacktrackingDropsImplicationsOfUndoneBounds) {
+  const std::vector<std::string> names{"x", "y"};
+  // 0: x >= 1, 1: y >= 2, 2: x + y >= 3, 3: x + y >= 1, 4: y >= 0
+  const std::vector<AtomSpec> atoms{{{1, 0}, false, FastRational(1)},
+                                    {{0, 1}, false, FastRational(2)},
+                                    {{1, 1}, false, FastRational(3)},
+                                    {{1, 1}, false, FastRational(1)},
+                                    {{0, 1}, false, FastRational(0)}};
+  SimplexTheory t;
+  t.setRowPropagation(100, 1000);
+  registerAll(t, atoms, names);
+  vec<Lit> trail, conflict, implied;
+  t.attachTrail(&trail);
+  Assigned assigned{std::vector<char>(atoms.size(), 0)};
+  auto assertLit = [&](Lit p) {
+    ASSERT_TRUE(t.assertLiteral(p, trail.size(), conflict, implied));
+    trail.push(p);
+    assigned.vars[var(p)] = 1;
+  };
+  auto propagate = [&]() {
+    implied.clear();
+    EXPECT_TRUE(t.propagateRows(trail.size(), Assigned::wants, &assigned, implied, conflict));
+    std::vector<Lit> got = sorted(implied);
+    for (Lit q : got) {
+      trail.push(q);
+      assigned.vars[var(q)] = 1;
+    }
+    return got;
+  };
+  auto backtrack = [&](int keep) {
+    t.backtrack(keep);
+    for (int i = keep; i < trail.size(); ++i) assigned.vars[var(trail[i])] = 0;
+    trail.shrink(trail.size() - keep);
+  };
+  assertLit(Lit(0));
+  assertLit(Lit(1));
+  EXPECT_EQ(propagate(), (std::vector<Lit>{Lit(2), Lit(3)}));
+  // The check pivots: later passes read other rows than the one that implied.
+  ASSERT_EQ(t.check(conflict), CheckResult::Feasible);
+
+  backtrack(1);  // y >= 2 and what it implied are undone
+  assertLit(Lit(4));
+  EXPECT_EQ(propagate(), (std::vector<Lit>{Lit(3)}));  // x + y >= 1 only
+  vec<Lit> explanation;
+  t.explainImplied(Lit(3), explanation);
+  EXPECT_EQ(sorted(explanation), (std::vector<Lit>{~Lit(0), Lit(3), ~Lit(4)}));
+  t.checkInvariants();
+
+  // A bound undone before any pass leaves nothing to propagate.
+  backtrack(0);
+  assertLit(Lit(1));
+  backtrack(0);
+  EXPECT_EQ(propagate(), std::vector<Lit>{});
+}
+
+// Random problems, propagated at every step of a search-like walk (asserts,
+// checks that pivot, backtracks), implied literals pushed on the trail as
+// the search would: every implication and every conflict must be a
+// consequence of literals on the trail, and explanations asked for later
+// must still name only literals before the one they explain.
+TEST(RowPropagation, ImplicationsAndConflictsFollowFromTheTrail) {
+  unsigned implications = 0;
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    std::mt19937 rng(seed);
+    const unsigned vars = 2 + rng() % 3;
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    const std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
+    SimplexTheory theory;
+    theory.setRowPropagation(2 + rng() % 5, 4 + rng() % 40);
+    registerAll(theory, atoms, names);
+    vec<Lit> trail;
+    theory.attachTrail(&trail);
+    Assigned assigned{std::vector<char>(atoms.size(), 0)};
+    std::vector<char> byRow(atoms.size(), 0);  // implied by a row
+    auto backtrack = [&](int keep) {
+      theory.backtrack(keep);
+      for (int i = keep; i < trail.size(); ++i) assigned.vars[var(trail[i])] = byRow[var(trail[i])] = 0;
+      trail.shrink(trail.size() - keep);
+    };
+    auto onTrail = [&](Lit p, int before) {
+      for (int k = 0; k < before; ++k)
+        if (trail[k] == p) return true;
+      return false;
+    };
+    for (unsigned step = 0; step < 40; ++step) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      vec<Lit> conflict, implied;
+      if (trail.size() > 0 && rng() % 4 == 0) {
+        backtrack(static_cast<int>(rng() % trail.size()));
+      } else {
+        const Var v = static_cast<Var>(rng() % atoms.size());
+        if (assigned.vars[v]) continue;
+        const Lit p(v, rng() % 2 == 0);
+        if (!theory.assertLiteral(p, trail.size(), conflict, implied)) continue;
+        trail.push(p);
+        assigned.vars[v] = 1;
+      }
+      if (rng() % 2 == 0 && theory.check(conflict) != CheckResult::Feasible) {
+        backtrack(0);
+        continue;
+      }
+      implied.clear();
+      conflict.clear();
+      const int before = trail.size();
+      if (!theory.propagateRows(before, Assigned::wants, &assigned, implied, conflict)) {
+        std::vector<Lit> negated;
+        for (int i = 0; i < conflict.size(); ++i) {
+          ASSERT_TRUE(onTrail(~conflict[i], before));
+          negated.push_back(~conflict[i]);
+        }
+        ASSERT_FALSE(freshAnswer(atoms, names, negated));
+        backtrack(0);
+        continue;
+      }
+      for (int i = 0; i < implied.size(); ++i) {
+        const Lit q = implied[i];
+        ASSERT_FALSE(assigned.vars[var(q)]);
+        std::vector<Lit> withNegation(trail.begin(), trail.begin() + before);
+        withNegation.push_back(~q);
+        ASSERT_FALSE(freshAnswer(atoms, names, withNegation)) << "an implied literal that does not follow";
+        trail.push(q);
+        assigned.vars[var(q)] = byRow[var(q)] = 1;
+        ++implications;
+      }
+      // The search may ask for any of them now or later; the literals that
+      // implied ones bring are asserted in turn (unate propagation aside).
+      for (int k = 0; k < trail.size(); ++k) {
+        if (!byRow[var(trail[k])]) continue;
+        vec<Lit> explanation;
+        theory.explainImplied(trail[k], explanation);
+        ASSERT_EQ(explanation[0], trail[k]);
+        std::vector<Lit> reasons;
+        for (int i = 1; i < explanation.size(); ++i) {
+          ASSERT_TRUE(onTrail(~explanation[i], k));
+          reasons.push_back(~explanation[i]);
+        }
+        reasons.push_back(~trail[k]);
+        ASSERT_FALSE(freshAnswer(atoms, names, reasons));
+      }
+      for (int k = before; k < trail.size(); ++k) {
+        vec<Lit> more;
+        if (!theory.assertLiteral(trail[k], k, conflict, more)) {
+          backtrack(0);
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(implications, 100u);
+}
+
+// The certificate check ends the process on a combination that does not
+// follow from the definitions, or on bounds that do not contradict.
+TEST(RowPropagationDeathTest, TheCertificateCheckRejectsWrongExplanations) {
+  const std::vector<std::string> names{"x", "y"};
+  // 0: x >= 1, 1: y >= 2, 2: x + y <= 2, 3: x + y <= 3, 4: x + y >= 3
+  const std::vector<AtomSpec> atoms{{{1, 0}, false, FastRational(1)},
+                                    {{0, 1}, false, FastRational(2)},
+                                    {{1, 1}, true, FastRational(2)},
+                                    {{1, 1}, true, FastRational(3)},
+                                    {{1, 1}, false, FastRational(3)}};
+  SimplexTheory t;
+  registerAll(t, atoms, names);
+  using T = SimplexTheory::CertificateTerm;
+  const FastRational one(1), minusOne(-1), two(2);
+  // x + y - (x + y) = 0: x >= 1 and y >= 2 contradict x + y <= 2, and
+  // x + y < 3 (through the infinitesimal alone).
+  t.verifyCertificate({T{Lit(0), one}, T{Lit(1), one}, T{Lit(2), minusOne}}, "good");
+  t.verifyCertificate({T{Lit(0), one}, T{Lit(1), one}, T{~Lit(4), minusOne}}, "good");
+  const struct {
+    const char* what;
+    std::vector<T> terms;
+    const char* message;
+  } wrong[] = {
+      {"a wrong factor",
+       {T{Lit(0), one}, T{Lit(1), two}, T{Lit(2), minusOne}},
+       "the combination does not follow from the definitions"},
+      {"bounds that meet at a point",
+       {T{Lit(0), one}, T{Lit(1), one}, T{Lit(3), minusOne}},
+       "the bounds are compatible"},
+      {"a bound on the wrong side of its term",
+       {T{~Lit(0), one}, T{Lit(1), one}, T{Lit(2), minusOne}},
+       "the bounds are compatible"},
+  };
+  for (const auto& w : wrong)
+    EXPECT_DEATH(t.verifyCertificate(w.terms, "row implication"), std::string("row implication: ") + w.message)
+        << w.what;
 }
 
 }  // namespace
