@@ -1,5 +1,5 @@
 // Permanent facts: an unnamed assertion at level 0 that defines a Real
-// constaint nothing has used yet, (= x t), makes x stand for t, and bounds it
+// constant nothing has used yet, (= x t), makes x stand for t, and bounds it
 // states on one variable decide later comparisons. The answers, values and
 // cores must stay those of the assertions as written wherever a fact may not
 // be used (inside push levels, named assertions, assumptions, a constant used
