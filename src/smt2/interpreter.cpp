@@ -58,7 +58,9 @@ void Smt2Interpreter::seedEngine() {
   if (seedObserver) seedObserver(seed);
 }
 
-TermCompiler Smt2Interpreter::termCompiler() { return TermCompiler(*engine, stack.symbols(), stack.store(), names); }
+TermCompiler Smt2Interpreter::termCompiler() {
+  return TermCompiler(*engine, stack.symbols(), stack.store(), names, knownBounds);
+}
 
 void Smt2Interpreter::success() {
   if (options.printSuccess()) options.regular() << "success\n";
@@ -193,6 +195,8 @@ void Smt2Interpreter::checkName(const SExprPool& pool, SRef nameRef) const {
 }
 
 void Smt2Interpreter::bind(Symbol& s) {
+  s.substituted = false;
+  s.compiled = false;
   const std::string internal = names.fresh(s.name);
   if (s.sort == Sort::Bool)
     s.lit = engine->compiler().getPropLit(Proposition(internal, true));
@@ -298,10 +302,25 @@ TermCompiler::NamedTerms Smt2Interpreter::compileKept(
 void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
   SRef term = 0;
   Lit p;
+  TermCompiler::Facts facts;
   TermCompiler::NamedTerms named = compileKept([&](TermCompiler& tc, SExprPool& store) {
     term = store.keep(pool, pool.child(c, 1));
-    p = tc.compileFormula(store, term);
+    // A permanent fact: at level 0 and not named (a core may leave a named
+    // assertion out).
+    const bool nameAtRoot = store.isList(term) && store.size(term) > 0 && store.isSymbol(store.child(term, 0), "!");
+    if (stack.level() == 0 && !nameAtRoot) {
+      p = tc.compileFact(store, term);
+      facts = tc.takeFacts();
+    } else {
+      p = tc.compileFormula(store, term);
+    }
   });
+  for (auto& d : facts.definitions) {
+    Symbol* x = stack.symbols().find(d.first);
+    x->substituted = true;
+    x->value = TermValue::number(std::move(d.second));
+  }
+  knownBounds.merge(facts.bounds);
   // A named assertion, (! t ... :named n ...) at the top, is tracked under
   // its last name.
   std::string trackedName;
@@ -342,6 +361,7 @@ void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c) {
 void Smt2Interpreter::resetAssertions() {
   newEngine();
   stack.reset(options.globalDeclarations());
+  knownBounds.clear();
   objectives.clear();
   assumptions.clear();
   last = LastAnswer::None;
@@ -520,13 +540,7 @@ void Smt2Interpreter::cmdGetModel(const SExprPool& pool, SRef c) {
     out << "(define-fun ";
     printSymbol(out, s.name);
     out << " () " << sortName(s.sort) << ' ';
-    ModelValue v;
-    v.sort = s.sort;
-    if (s.sort == Sort::Bool)
-      v.truth = engine->boolValue(s.lit);
-    else
-      v.number = engine->realValue(s.numVar);
-    printValue(out, v);
+    printValue(out, declaredValue(*engine, s));
     out << ")\n";
   }
   out << ")\n";

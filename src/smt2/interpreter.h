@@ -49,6 +49,8 @@ public:
   // For tests: `observer` sees every seed handed to the engine, as the engine
   // gets it.
   void observeEngineSeed(std::function<void(unsigned)> observer) { seedObserver = std::move(observer); }
+  // For tests: the engine, to see what was compiled into it.
+  const Engine& currentEngine() const { return *engine; }
 
   // The session as a library sees it (src/api). It builds its terms in the
   // store and runs commands made of them: such a command's terms are
@@ -139,6 +141,7 @@ private:
   std::unique_ptr<Engine> engine;
   InternalNames names;  // of the engine's variables
   AssertionStack stack;
+  KnownBounds knownBounds;              // set by the permanent facts (unnamed level-0 assertions) until reset
   std::vector<Assumption> assumptions;  // of the last check-sat-assuming
   std::string logic;
   std::string declaredStatus;  // :status for the next check-sat

@@ -30,6 +30,16 @@ ModelValue real(FastRational q) {
 
 }  // namespace
 
+ModelValue declaredValue(const Engine& engine, const Symbol& s) {
+  if (s.sort == Sort::Bool) return boolean(engine.boolValue(s.lit));
+  if (!s.substituted) return real(engine.realValue(s.numVar));
+  // A linear term over engine variables: no chain of definitions to follow.
+  const LinearTerm& t = s.value.real;
+  FastRational sum = t.constant;
+  for (const auto& m : t.monomials) sum += m.second * engine.realValue(m.first);
+  return real(std::move(sum));
+}
+
 void printRational(std::ostream& out, const FastRational& q) {
   const bool negative = q.sign() < 0;
   const FastRational a = negative ? -q : q;
@@ -85,7 +95,7 @@ ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
   }
   switch (s->kind) {
     case Symbol::Declared:
-      return s->sort == Sort::Bool ? boolean(engine.boolValue(s->lit)) : real(engine.realValue(s->numVar));
+      return declaredValue(engine, *s);
     case Symbol::Named:
       return evaluateBody(*s);
     case Symbol::Defined:

@@ -64,6 +64,10 @@ private:
   std::unordered_map<SRef, ModelValue> sharedValues;
 };
 
+// The value of a declared constant in the engine's model: its engine
+// variable's, or, for a constant that stands for a term, the term's.
+ModelValue declaredValue(const Engine& engine, const Symbol& s);
+
 // A value as SMT-LIB 2 writes it: true, 2.0, (- 2.0), (/ 1.0 3.0), (- (/ 1.0 3.0)).
 void printValue(std::ostream& out, const ModelValue& v);
 void printRational(std::ostream& out, const FastRational& q);

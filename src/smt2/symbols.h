@@ -73,6 +73,14 @@ struct Symbol {
   Lit lit;
   unsigned numVar = 0;
   TermValue value;
+  // Declared Real: an unnamed level-0 assertion (= x t) made before anything
+  // used x defined it, and value is t compiled: x stands for it everywhere
+  // after, and its model value is that term's (numVar is left unused).
+  bool substituted = false;
+  // Declared: some compiled term refers to lit or numVar (set by the term
+  // compiler as it compiles the name; it only ever goes from false to true
+  // for a binding, so a table seen as const may still set it).
+  mutable bool compiled = false;
   // Defined: parameters and body. Named: body, the term as written, in the
   // environment (an index in the table, -1 for none) that binds the let-bound
   // names and parameters free in it. Bodies are in the store of kept terms
@@ -86,6 +94,10 @@ class SymbolTable {
 public:
   // The live symbol called `name`, or null.
   const Symbol* find(const std::string& name) const {
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : &symbols[it->second];
+  }
+  Symbol* find(const std::string& name) {
     auto it = byName.find(name);
     return it == byName.end() ? nullptr : &symbols[it->second];
   }

@@ -3,6 +3,28 @@
 // atoms, and the Real ite encoding. Recursion follows the nesting of the term;
 // the run has a large stack, and StackDepth turns an input nested beyond it
 // into an error instead of a crash.
+//
+// Permanent facts. An assertion made at level 0 without a name stays in force
+// until reset (which drops everything compiled with it), is never guarded by
+// a selector or a tracker, and no unsat core can leave it out. Two things
+// follow, each an equivalence given those facts:
+// - A definition x := t taken from a fact (= x t): x has not been compiled
+//   into anything before, and t does not contain x. Every later formula G is
+//   compiled as G[t/x], and (= x t) is not asserted. Any model of the facts
+//   and G[t/x] extends to one of (= x t) and G by giving x the value of t,
+//   which is the value the model evaluator gives x; and every model of
+//   (= x t) and G is one of G[t/x]. Earlier formulas do not mention x, so
+//   they are unaffected. The engine variable of x stays free and unused.
+// - A comparison "d op 0" whose value the bounds of the facts fix: every
+//   model of the facts gives it that value, so replacing it by the constant
+//   changes no formula's value in any model of the facts, and every check
+//   from now on includes the facts. Bounds come only from literals that the
+//   fact asserts at its top (an atom on one variable, its negation, or an
+//   equality on one variable), so the bounds are implied by the facts. A
+//   conjunct may use the bounds and definitions of the conjuncts before it:
+//   under the conjunction they hold as well.
+// Named assertions and assertions made inside push levels are not facts:
+// a core may leave the former out, a pop removes the latter.
 #include "smt2/termCompiler.h"
 
 #include <unordered_map>
@@ -79,8 +101,9 @@ std::string InternalNames::fresh(const std::string& wanted) {
   return wanted + "|" + std::to_string(count);
 }
 
-TermCompiler::TermCompiler(Engine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names)
-    : fc(engine.compiler()), symbols(symbols), store(store), names(names), depth(0.9) {}
+TermCompiler::TermCompiler(Engine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names,
+                           const KnownBounds& known)
+    : fc(engine.compiler()), symbols(symbols), known(known), store(store), names(names), depth(0.9) {}
 
 TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
   rootPool = &pool;
@@ -142,15 +165,142 @@ Lit TermCompiler::compileFormula(const SExprPool& pool, SRef r) {
   return v.lit;
 }
 
+Lit TermCompiler::compileFact(const SExprPool& pool, SRef r) {
+  rootPool = &pool;
+  root = r;
+  collecting = true;
+  try {
+    const bool conjunction = pool.isList(r) && pool.size(r) >= 2 && pool.isSymbol(pool.child(r, 0), "and");
+    if (!conjunction) {
+      const TermValue v = compileConjunct(pool, r);
+      if (v.sort != Sort::Bool) fail(pool, r, "expected a Bool term, found a Real term: " + shown(pool, r));
+      collecting = false;
+      return v.lit;
+    }
+    // As compileList does for and: every conjunct first, then the sorts.
+    std::vector<TermValue> args;
+    args.reserve(pool.size(r) - 1);
+    for (std::size_t i = 1; i < pool.size(r); ++i) args.push_back(compileConjunct(pool, pool.child(r, i)));
+    std::vector<Lit> lits;
+    lits.reserve(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i].sort != Sort::Bool)
+        fail(pool, pool.child(r, i + 1), "and expects Bool arguments, found " + shown(pool, pool.child(r, i + 1)));
+      lits.push_back(args[i].lit);
+    }
+    collecting = false;
+    return gateAnd(lits);
+  } catch (...) {
+    collecting = false;
+    throw;
+  }
+}
+
+TermCompiler::Facts TermCompiler::takeFacts() {
+  Facts facts = std::move(staged);
+  staged = Facts();
+  stagedByName.clear();
+  return facts;
+}
+
+TermValue TermCompiler::compileConjunct(const SExprPool& pool, SRef r) {
+  lastAtom.made = lastEquality.made = false;
+  TermValue v;
+  if (compileDefinition(pool, r, v)) return v;
+  v = compileTerm(pool, r);
+  if (v.sort == Sort::Bool) noteBound(v.lit);
+  return v;
+}
+
+bool TermCompiler::compileDefinition(const SExprPool& pool, SRef r, TermValue& result) {
+  if (!pool.isList(r) || pool.size(r) != 3 || !pool.isSymbol(pool.child(r, 0), "=")) return false;
+  // x: the first side that is a declared Real constant still free to define.
+  const Symbol* x = nullptr;
+  std::size_t side = 0;
+  for (std::size_t i = 1; i <= 2 && !x; ++i) {
+    const SRef a = pool.child(r, i);
+    if (!pool.isSymbol(a)) continue;
+    const std::string name(pool.text(a));
+    auto bound = bindings.find(name);
+    if (bound != bindings.end() && !bound->second.empty()) continue;
+    const Symbol* s = lookup(name);
+    if (s && s->kind == Symbol::Declared && s->sort == Sort::Real && !s->substituted && !s->compiled &&
+        !stagedByName.count(name)) {
+      x = s;
+      side = i;
+    }
+  }
+  if (!x) return false;
+  const SRef tRef = pool.child(r, 3 - side);
+  TermValue t = compileTerm(pool, tRef);
+  if (t.sort != Sort::Real) {
+    // The errors of the general case, which checks the sides against the first.
+    const SRef second = pool.child(r, 2);
+    fail(pool, second,
+         std::string("= expects ") + sortName(side == 1 ? Sort::Real : Sort::Bool) + " arguments, found " +
+             shown(pool, second));
+  }
+  if (x->compiled || t.real.monomials.size() > kMaxDefinitionTerms) {
+    // t contains x (compiling it used x), or is too large to copy into every
+    // use of x: the equality as written.
+    x->compiled = true;
+    const LinearTerm xv = LinearTerm::variable(x->numVar);
+    result = TermValue::boolean(side == 1 ? realEquality(xv, t.real) : realEquality(t.real, xv));
+    noteBound(result.lit);
+    return true;
+  }
+  stagedByName.emplace(x->name, staged.definitions.size());
+  staged.definitions.emplace_back(x->name, std::move(t.real));
+  result = TermValue::boolean(fc.trueVar());
+  return true;
+}
+
+void TermCompiler::noteBound(Lit p) {
+  if (lastEquality.made && p == lastEquality.lit) {
+    stageBound(lastEquality.d, true, false);
+    stageBound(lastEquality.d, false, false);
+    return;
+  }
+  if (!lastAtom.made) return;
+  const bool below = lastAtom.op == LESS_OR_EQUAL;
+  if (p == lastAtom.lit)
+    stageBound(lastAtom.d, below, false);
+  else if (p == ~lastAtom.lit)  // not (d <= 0) is d > 0; not (d >= 0) is d < 0
+    stageBound(lastAtom.d, !below, true);
+}
+
+void TermCompiler::stageBound(const LinearTerm& d, bool below, bool strict) {
+  const unsigned v = d.monomials.front().first;
+  if (!staged.bounds.find(v))
+    if (const KnownBounds::Range* r = known.find(v)) staged.bounds.set(v, *r);
+  staged.bounds.add(d, below, strict);
+}
+
+std::optional<bool> TermCompiler::decided(const LinearTerm& d, comparator op) const {
+  if (known.empty() && staged.bounds.empty()) return std::nullopt;
+  return KnownBounds::decide(d, op, [this](unsigned v) {
+    const KnownBounds::Range* r = staged.bounds.find(v);
+    return r ? r : known.find(v);
+  });
+}
+
 Lit TermCompiler::atom(const LinearTerm& d, comparator op) {
   const Lit t = fc.trueVar();
   if (d.isConstant()) {
     const int s = d.constant.sign();
     return (op == LESS_OR_EQUAL ? s <= 0 : s >= 0) ? t : ~t;
   }
+  if (const std::optional<bool> holds = decided(d, op)) return *holds ? t : ~t;
   LinearForm<FastRational> form(fc.numVarNames());
   for (const auto& m : d.monomials) form[m.first] = m.second;
-  return fc.getPropLit(Proposition(LinearConstraint(form, op, -d.constant)));
+  const Lit p = fc.getPropLit(Proposition(LinearConstraint(form, op, -d.constant)));
+  if (collecting && d.monomials.size() == 1) {
+    lastAtom.made = true;
+    lastAtom.lit = p;
+    lastAtom.d = d;
+    lastAtom.op = op;
+  }
+  return p;
 }
 
 Lit TermCompiler::gateAnd(std::vector<Lit>& operands) {
@@ -196,7 +346,13 @@ Lit TermCompiler::realEquality(const LinearTerm& a, const LinearTerm& b) {
   LinearTerm d = a;
   d.addScaled(b, FastRational(-1));
   std::vector<Lit> both{atom(d, LESS_OR_EQUAL), atom(d, GREATER_OR_EQUAL)};
-  return gateAnd(both);
+  const Lit g = gateAnd(both);
+  if (collecting && d.monomials.size() == 1 && g != fc.trueVar() && g != ~fc.trueVar()) {
+    lastEquality.made = true;
+    lastEquality.lit = g;
+    lastEquality.d = std::move(d);
+  }
+  return g;
 }
 
 LinearTerm TermCompiler::realIte(Lit c, const LinearTerm& a, const LinearTerm& b) {
@@ -248,6 +404,14 @@ TermValue TermCompiler::compileTerm(const SExprPool& pool, SRef r) {
   }
   switch (s->kind) {
     case Symbol::Declared:
+      if (s->sort == Sort::Real) {
+        if (s->substituted) return s->value;
+        if (!stagedByName.empty()) {
+          auto defined = stagedByName.find(name);
+          if (defined != stagedByName.end()) return TermValue::number(staged.definitions[defined->second].second);
+        }
+      }
+      s->compiled = true;
       return s->sort == Sort::Bool ? TermValue::boolean(s->lit) : TermValue::number(LinearTerm::variable(s->numVar));
     case Symbol::Named:
       return s->value;

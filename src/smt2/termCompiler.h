@@ -13,13 +13,22 @@
 // succeeded (takeNamed). Each is recorded with its term as written and the
 // environment of lets and function parameters around it, so that models can
 // be checked on it without the compiled form.
+//
+// Permanent facts (unnamed assertions at level 0) are compiled by
+// compileFact: at their top, an equality that defines a Real constant nothing
+// has used yet makes the constant stand for the defining term from then on,
+// and a comparison on one variable bounds it (knownBounds.h). Comparisons
+// those bounds decide are compiled as constants everywhere.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
+#include "smt2/knownBounds.h"
 #include "smt2/symbols.h"
 #include "smt2reader/sexpr.h"
 #include "support/stackDepth.h"
@@ -56,12 +65,31 @@ public:
   // Terms kept by the session (definition bodies) are in `store`; named terms
   // and the terms of their environments are copied there unless they are
   // there already.
-  TermCompiler(Engine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names);
+  // Comparisons that `known` decides are compiled as constants.
+  TermCompiler(Engine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names,
+               const KnownBounds& known);
 
   // The term `r` of `pool`; throws Smt2Error when it is ill-sorted or refused.
   TermValue compile(const SExprPool& pool, SRef r);
   // A term that must be Bool.
   Lit compileFormula(const SExprPool& pool, SRef r);
+
+  // What the top of a permanent fact establishes (see compileFact).
+  struct Facts {
+    // Real constants (by name) and the compiled terms they stand for.
+    std::vector<std::pair<std::string, LinearTerm>> definitions;
+    KnownBounds bounds;
+  };
+  // A Bool term asserted at level 0 without a name at its root, compiled like
+  // compileFormula except at its top (the term, or each conjunct of a
+  // top-level and): there an equality (= x t) or (= t x), for a declared Real
+  // constant x that no compiled term has used and a term t without x, is
+  // compiled as true and recorded as the definition x := t; and a comparison
+  // (or an equality) on one variable is recorded as its bound. The rest of
+  // this compilation sees them; takeFacts() hands them over for the caller to
+  // keep once the assertion is made.
+  Lit compileFact(const SExprPool& pool, SRef r);
+  Facts takeFacts();
 
   // The terms named since the last call, in the order met, for the caller to
   // define. The pools of the terms compiled since must still hold them.
@@ -88,6 +116,17 @@ private:
   };
 
   TermValue compileTerm(const SExprPool& pool, SRef r);
+  // One conjunct at the top of a permanent fact.
+  TermValue compileConjunct(const SExprPool& pool, SRef r);
+  // r when it is an equality that defines a constant (see compileFact): its
+  // value in `result` (true, or the equality itself when t uses x after all).
+  bool compileDefinition(const SExprPool& pool, SRef r, TermValue& result);
+  // Records the bound that literal p states, if it is the last atom or
+  // equality on one variable made (or its negation).
+  void noteBound(Lit p);
+  void stageBound(const LinearTerm& d, bool below, bool strict);
+  // "d op 0" decided by the known and the staged bounds, if it is.
+  std::optional<bool> decided(const LinearTerm& d, comparator op) const;
   TermValue compileList(const SExprPool& pool, SRef r);
   TermValue compileLet(const SExprPool& pool, SRef r);
   TermValue compileNamed(const SExprPool& pool, SRef r);
@@ -110,6 +149,7 @@ private:
 
   FormulaCompiler& fc;
   const SymbolTable& symbols;
+  const KnownBounds& known;
   SExprPool& store;
   InternalNames& names;
   StackDepth depth;
@@ -128,7 +168,26 @@ private:
   // outside any let or application, where a node means the same wherever it
   // occurs: a DAG is compiled in time linear in its nodes, not its paths.
   std::unordered_map<SRef, TermValue> sharedValues;
+
+  // While compileFact runs: what it found so far, and the last atom and real
+  // equality made on a single variable (to tell whether a conjunct's literal
+  // is one).
+  bool collecting = false;
+  Facts staged;
+  std::unordered_map<std::string, std::size_t> stagedByName;  // index in staged.definitions
+  struct LastComparison {
+    bool made = false;
+    Lit lit;
+    LinearTerm d;
+    comparator op = LESS_OR_EQUAL;  // the atom's; an equality's is d = 0
+  };
+  LastComparison lastAtom, lastEquality;
 };
+
+// The largest definition (in variables) a constant is replaced with: a larger
+// one stays an equality, so that chains of sums do not copy ever longer terms
+// into every use.
+constexpr std::size_t kMaxDefinitionTerms = 8;
 
 // Reads a numeral or decimal as an exact rational (1.5 is 3/2).
 FastRational parseNumber(std::string_view text, bool isDecimal);

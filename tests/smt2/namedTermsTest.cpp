@@ -22,6 +22,7 @@ protected:
   SymbolTable symbols;
   SExprPool store;
   InternalNames names;
+  KnownBounds noBounds;
 
   NamedTerms() {
     for (const char* name : {"x", "y"}) {
@@ -56,7 +57,7 @@ protected:
 
   // Compiles `text` as a formula and returns what it named.
   TermCompiler::NamedTerms named(const std::string& text, Lit* compiled = nullptr) {
-    TermCompiler tc(engine, symbols, store, names);
+    TermCompiler tc(engine, symbols, store, names, noBounds);
     const Lit p = tc.compileFormula(store, read(text));
     if (compiled) *compiled = p;
     return tc.takeNamed();

@@ -1,0 +1,31 @@
+; Constants that unnamed level-0 equalities define, and comparisons that
+; level-0 bounds decide: models and values are those of the assertions as
+; written, a chain of term ites collapses to its one branch, and neither
+; assertions inside push levels nor named ones are taken as definitions or
+; bounds.
+(set-option :produce-models true)
+(set-option :produce-unsat-cores true)
+(set-logic QF_LRA)
+(declare-fun x0 () Real)
+(declare-fun x1 () Real)
+(declare-fun x2 () Real)
+(declare-fun x3 () Real)
+(declare-fun y () Real)
+(declare-fun z () Real)
+(assert (and (<= 3 x0) (< x0 (/ 7 2))))
+(assert (= x1 (ite (< x0 2) (+ x0 1) (- x0 2))))
+(assert (= (ite (>= x1 1) (* 2 x1) (- x1)) x2))
+(assert (= x3 (let ((d (- x2 x1))) (ite (> d 0) (! (+ d y) :named w) 0))))
+(check-sat)
+(get-model)
+(get-value (x1 x2 x3 w (- x2 (* 2 x1))))
+(push 1)
+(assert (= y 5))
+(assert (= z (+ y 1)))
+(check-sat)
+(get-value (x3 y z))
+(pop 1)
+(assert (! (= z 2) :named two))
+(assert (! (> z 3) :named three))
+(check-sat)
+(get-unsat-core)
