@@ -17,8 +17,11 @@
 // (maximize t) and (minimize t), setPriority (set-option :opt.priority ...),
 // and the optima of a check are those the interpreter found and checked for
 // (get-objectives).
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <unordered_set>
@@ -84,10 +87,30 @@ struct SolverData {
     changed();
     if (out.tellp() > 4096) out.str("");
     try {
-      run(deep, [&]() { session.execute(session.store(), command); });
+      inSession([&]() { run(deep, [&]() { session.execute(session.store(), command); }); });
     } catch (...) {
       rethrow();
     }
+  }
+  // Runs f, work of the session, and counts its processor time while
+  // timing is on (also when f throws).
+  template <class F>
+  void inSession(F&& f) {
+    if (!timing) {
+      f();
+      return;
+    }
+    struct Count {
+      double& total;
+      double start = processorSeconds();
+      ~Count() { total += processorSeconds() - start; }
+    } count{sessionSeconds};
+    f();
+  }
+  static double processorSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
   }
   void changed() { ++generation; }
 
@@ -112,6 +135,8 @@ struct SolverData {
   bool readScript = false;                       // terms of unknown depth were asserted
   std::size_t adopted = 0;                       // symbols of the session already seen by adoptDeclared
   std::uint64_t generation = 0;                  // counts the changes of the session
+  bool timing = false;                           // count sessionSeconds
+  double sessionSeconds = 0;                     // processor time inside the session while timing
 };
 
 void SolverData::declare(SRef constant) {
@@ -126,7 +151,7 @@ void SolverData::declare(SRef constant) {
                          command.atom(SKind::Symbol, ctx->pool.node(constant).quoted, name, 0, 0),
                          command.atom(SKind::Symbol, false, sort == Sort::Bool ? "Bool" : "Real", 0, 0)};
   try {
-    session.execute(command, command.list(parts, 3, 0, 0));
+    inSession([&]() { session.execute(command, command.list(parts, 3, 0, 0)); });
   } catch (...) {
     rethrow();
   }
@@ -290,7 +315,7 @@ Model Solver::model() const {
   }
   std::vector<ModelValue> values;
   try {
-    values = d.session.values(d.session.store(), nodes);
+    d.inSession([&]() { values = d.session.values(d.session.store(), nodes); });
   } catch (...) {
     detail::rethrow();
   }
@@ -355,8 +380,15 @@ Statistics Solver::statistics() const {
   std::istringstream lines(text.str());
   std::string key, value;
   while (lines >> key >> value) result.emplace_back(key, value);
+  if (data->timing) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", data->sessionSeconds);
+    result.emplace_back(":session-time", seconds);
+  }
   return result;
 }
+
+void Solver::setSessionTiming(bool on) { data->timing = on; }
 
 std::string Solver::readSmt2(const std::string& script) {
   SolverData& d = *data;
@@ -392,7 +424,7 @@ std::string Solver::readSmt2(const std::string& script) {
             }
           }
           d.changed();
-          d.session.execute(pool, command);
+          d.inSession([&]() { d.session.execute(pool, command); });
           d.adoptDeclared();
         } catch (const Smt2Error& e) {
           throw Exception("line " + std::to_string(e.line()) + " column " + std::to_string(e.column()) + ": " +
@@ -523,7 +555,9 @@ Term Model::eval(const Term& t) const {
   const SRef r = d.toStore(t.id());
   ModelValue v;
   try {
-    detail::run(d.ctx->depth[t.id()] > detail::kDeepTerm, [&]() { v = d.session.values(d.session.store(), {r})[0]; });
+    d.inSession([&]() {
+      detail::run(d.ctx->depth[t.id()] > detail::kDeepTerm, [&]() { v = d.session.values(d.session.store(), {r})[0]; });
+    });
   } catch (...) {
     detail::rethrow();
   }
@@ -678,7 +712,7 @@ void Optimize::setPriority(ObjectivePriority p) {
                          command.atom(SKind::Keyword, false, ":opt.priority", 0, 0),
                          command.atom(SKind::Symbol, false, p == ObjectivePriority::Box ? "box" : "lex", 0, 0)};
   try {
-    d.session.execute(command, command.list(parts, 3, 0, 0));
+    d.inSession([&]() { d.session.execute(command, command.list(parts, 3, 0, 0)); });
   } catch (...) {
     detail::rethrow();
   }

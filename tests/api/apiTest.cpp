@@ -266,6 +266,37 @@ TEST(Solver, StatisticsCountTheSearch) {
   EXPECT_TRUE(counted);
 }
 
+TEST(Solver, SessionTimeIsCountedOnlyWhileOn) {
+  Context ctx;
+  Solver s(ctx);
+  auto sessionTime = [&]() -> double {
+    for (const auto& entry : s.statistics())
+      if (entry.first == ":session-time") return std::stod(entry.second);
+    return -1;
+  };
+  addPigeonhole(ctx, s, 4);
+  EXPECT_EQ(s.check(), Result::Unsat);
+  EXPECT_EQ(sessionTime(), -1);  // off: no figure
+  s.setSessionTiming(true);
+  EXPECT_EQ(sessionTime(), 0);  // the check before does not count
+  s.push();
+  addPigeonhole(ctx, s, 5);  // compiling counts, as every check does
+  const double compiled = sessionTime();
+  EXPECT_GT(compiled, 0);
+  EXPECT_EQ(s.check(), Result::Unsat);
+  const double checked = sessionTime();
+  EXPECT_GT(checked, compiled);
+  // A failing command counts too; timing off stops the count.
+  EXPECT_NE(errorOf([&] { s.pop(2); }), "");
+  const double failed = sessionTime();
+  EXPECT_GT(failed, checked);
+  s.setSessionTiming(false);
+  s.pop();
+  EXPECT_EQ(s.check(), Result::Unsat);
+  s.setSessionTiming(true);
+  EXPECT_EQ(sessionTime(), failed);
+}
+
 TEST(Solver, ReadsScriptsAndAdoptsTheirConstants) {
   Context ctx;
   Solver s(ctx);
