@@ -74,6 +74,8 @@ struct SolverData {
     checkCommand = s.list(&checkSat, 1, 0, 0);
     const SRef push[2] = {sym("push"), s.atom(SKind::Numeral, false, "1", 0, 0)};
     pushCommand = s.list(push, 2, 0, 0);
+    const SRef pop[2] = {popHead, push[1]};
+    popCommand = s.list(pop, 2, 0, 0);
     const SRef reset = sym("reset-assertions");
     resetCommand = s.list(&reset, 1, 0, 0);
     for (const char* option : {":global-declarations", ":produce-unsat-cores", ":produce-unsat-assumptions"}) {
@@ -126,9 +128,16 @@ struct SolverData {
   std::ostringstream out, err;  // the session's channels
   Smt2Interpreter session;
   SRef assertHead, checkAssumingHead, popHead, bangHead, namedKeyword;
-  SRef checkCommand, pushCommand, resetCommand;
-  std::vector<SRef> stored;                      // context node -> store node, or kNone
-  std::vector<std::uint8_t> hasParent;           // context node -> a list of the store has it as a child
+  SRef checkCommand, pushCommand, popCommand, resetCommand;  // made once
+  std::vector<SRef> stored;                                  // context node -> store node, or kNone
+  std::vector<std::uint8_t> hasParent;                       // context node -> a list of the store has it as a child
+  struct CopyFrame {
+    SRef node;
+    std::size_t next;
+  };
+  std::vector<CopyFrame> copyStack;  // toStore's, kept between calls
+  std::vector<SRef> copyChildren;
+  std::vector<SRef> symbolConstants;             // session symbol (by index) -> context constant, or kNone
   std::vector<std::pair<Term, unsigned>> added;  // assertions made with add, with their levels
   std::vector<Term> assumptions;                 // of the last check
   std::uint32_t deepest = 0;                     // the deepest term asserted
@@ -166,14 +175,14 @@ SRef SolverData::toStore(SRef root) {
   }
   if (stored[root] != kNone) return stored[root];
   // Post-order with an explicit stack; a list is made once its children are.
-  struct Frame {
-    SRef node;
-    std::size_t next;
-  };
-  std::vector<Frame> stack{Frame{root, 0}};
-  std::vector<SRef> children;
+  // The stack and the children's buffer are the solver's, kept between calls
+  // (most terms are small: allocating them each time would cost more than
+  // the copy).
+  std::vector<CopyFrame>& stack = copyStack;
+  std::vector<SRef>& children = copyChildren;
+  stack.assign(1, CopyFrame{root, 0});
   while (!stack.empty()) {
-    Frame& f = stack.back();
+    CopyFrame& f = stack.back();
     const SRef r = f.node;
     if (!from.isList(r)) {
       if (ctx->flags[r] & ContextData::kConstant) declare(r);
@@ -184,7 +193,7 @@ SRef SolverData::toStore(SRef root) {
     }
     if (f.next < from.size(r)) {
       const SRef c = from.child(r, f.next++);
-      if (stored[c] == kNone) stack.push_back(Frame{c, 0});
+      if (stored[c] == kNone) stack.push_back(CopyFrame{c, 0});
       continue;
     }
     children.clear();
@@ -306,12 +315,23 @@ Model Solver::model() const {
   m.solver = data;
   m.generation = d.generation;
   std::vector<SRef> constants, nodes;
-  for (const Symbol& s : d.session.assertionStack().symbols().all()) {
+  const std::vector<Symbol>& symbols = d.session.assertionStack().symbols().all();
+  if (d.symbolConstants.size() > symbols.size()) d.symbolConstants.clear();
+  d.symbolConstants.resize(symbols.size(), detail::kNone);
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    const Symbol& s = symbols[i];
     if (!s.alive || s.kind != Symbol::Declared) continue;
-    auto known = d.ctx->constantsByName.find(s.name);
-    if (known == d.ctx->constantsByName.end()) continue;
-    constants.push_back(known->second);
-    nodes.push_back(d.toStore(known->second));
+    SRef& constant = d.symbolConstants[i];
+    if (constant == detail::kNone) {
+      // A symbol's name never changes, so what it was found as stays; one not
+      // found is looked up again (a script may declare it before the
+      // context has it).
+      auto known = d.ctx->constantsByName.find(s.name);
+      if (known == d.ctx->constantsByName.end()) continue;
+      constant = known->second;
+    }
+    constants.push_back(constant);
+    nodes.push_back(d.toStore(constant));
   }
   std::vector<ModelValue> values;
   try {
@@ -319,11 +339,14 @@ Model Solver::model() const {
   } catch (...) {
     detail::rethrow();
   }
+  // The numbers of the model in one block, each value's Rational sharing it.
+  auto numbers = std::make_shared<std::vector<detail::RationalData>>();
+  numbers->reserve(values.size());
+  for (ModelValue& v : values) numbers->push_back(detail::RationalData{std::move(v.number)});
   m.entries.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i)
-    m.entries.push_back(Model::Entry{
-        Term(d.ctx, constants[i]), values[i].truth,
-        Rational(std::make_shared<const detail::RationalData>(detail::RationalData{std::move(values[i].number)}))});
+    m.entries.push_back(Model::Entry{Term(d.ctx, constants[i]), values[i].truth,
+                                     Rational(std::shared_ptr<const detail::RationalData>(numbers, &(*numbers)[i]))});
   return m;
 }
 
@@ -354,8 +377,12 @@ void Solver::push(unsigned n) {
 void Solver::pop(unsigned n) {
   SolverData& d = *data;
   SExprPool& store = d.session.store();
-  const SRef parts[2] = {d.popHead, store.atom(SKind::Numeral, false, std::to_string(n), 0, 0)};
-  d.execute(store.list(parts, 2, 0, 0), false);
+  SRef command = d.popCommand;
+  if (n != 1) {
+    const SRef parts[2] = {d.popHead, store.atom(SKind::Numeral, false, std::to_string(n), 0, 0)};
+    command = store.list(parts, 2, 0, 0);
+  }
+  d.execute(command, false);
   const unsigned level = levels();
   while (!d.added.empty() && d.added.back().second > level) d.added.pop_back();
 }
