@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "api/contextData.h"
@@ -547,39 +548,90 @@ std::vector<Term> Model::constants() const {
   return result;
 }
 
-Term Model::eval(const Term& t) const {
+Term Model::eval(const Term& t, bool completion) const {
   if (!solver) throw Exception("no model");
   SolverData& d = *solver;
   sameContext(d, t);
-  if (const Entry* e = t.isConstant() ? find(t) : nullptr)
-    return t.isBool() ? Term(d.ctx, e->truth ? d.ctx->trueNode : d.ctx->falseNode)
-                      : Term(d.ctx, d.ctx->number(e->number.data().value));
+  const SExprPool& pool = d.ctx->pool;
+  auto unseen = [&](SRef r) {
+    return (d.ctx->flags[r] & ContextData::kConstant) &&
+           !d.session.assertionStack().symbols().find(std::string(pool.text(r)));
+  };
+  auto completed = [&](SRef r) {
+    return Term(d.ctx, d.ctx->sortOf(r) == Sort::Bool ? d.ctx->falseNode : d.ctx->zeroNode);
+  };
+  if (t.isConstant()) {
+    if (const Entry* e = find(t))
+      return t.isBool() ? Term(d.ctx, e->truth ? d.ctx->trueNode : d.ctx->falseNode)
+                        : Term(d.ctx, d.ctx->number(e->number.data().value));
+    if (completion && unseen(t.id())) return completed(t.id());
+  }
   if (generation != d.generation) throw Exception("no model: the assertions changed since the last check-sat");
-  // Copying the term declares its new constants, which would end the model.
+  // Copying a term declares its new constants, which would end the model: a
+  // term with constants the solver has not seen is refused, or, with
+  // completion, copied with 0 (false) in their place. The walk lists the
+  // term's nodes children first, each once, and which lists have such a
+  // constant under them.
   struct Walk {
     SRef node;
     std::size_t next;
   };
   std::vector<Walk> stack{Walk{t.id(), 0}};
-  std::unordered_set<SRef> seen;
+  std::unordered_map<SRef, bool> hasUnseen;  // node -> a constant the solver has not seen is in it
+  std::vector<SRef> postOrder;
+  hasUnseen.emplace(t.id(), false);
   while (!stack.empty()) {
     Walk& w = stack.back();
-    const SExprPool& pool = d.ctx->pool;
-    if (!pool.isList(w.node)) {
-      if ((d.ctx->flags[w.node] & ContextData::kConstant) &&
-          !d.session.assertionStack().symbols().find(std::string(pool.text(w.node))))
-        throw Exception("unknown constant " + std::string(pool.text(w.node)) + " (not in the solver)");
+    if (!pool.isList(w.node) || w.next == pool.size(w.node)) {
+      const SRef r = w.node;
       stack.pop_back();
-      continue;
-    }
-    if (w.next == pool.size(w.node)) {
-      stack.pop_back();
+      bool found = false;
+      if (!pool.isList(r)) {
+        found = unseen(r);
+        if (found && !completion)
+          throw Exception("unknown constant " + std::string(pool.text(r)) + " (not in the solver)");
+      } else {
+        for (std::size_t i = 0; i < pool.size(r) && !found; ++i) found = hasUnseen.at(pool.child(r, i));
+      }
+      hasUnseen[r] = found;
+      postOrder.push_back(r);
       continue;
     }
     const SRef c = pool.child(w.node, w.next++);
-    if (seen.insert(c).second) stack.push_back(Walk{c, 0});
+    if (hasUnseen.emplace(c, false).second) stack.push_back(Walk{c, 0});
   }
-  const SRef r = d.toStore(t.id());
+  SRef r;
+  if (!hasUnseen.at(t.id())) {
+    r = d.toStore(t.id());
+  } else {
+    // The lists over unseen constants are copied for this evaluation only
+    // (the solver's copy of a term stays the term itself); the rest is the
+    // solver's copy.
+    SExprPool& store = d.session.store();
+    const SRef zero = store.atom(SKind::Numeral, false, "0", 0, 0);
+    const SRef no = store.atom(SKind::Symbol, false, "false", 0, 0);
+    std::unordered_map<SRef, SRef> copy;
+    std::unordered_set<SRef> used;  // copies already made a child
+    std::vector<SRef> children;
+    for (SRef n : postOrder) {
+      if (!hasUnseen.at(n)) {
+        copy[n] = d.toStore(n);
+      } else if (!pool.isList(n)) {
+        copy[n] = d.ctx->sortOf(n) == Sort::Bool ? no : zero;
+      } else {
+        children.clear();
+        for (std::size_t i = 0; i < pool.size(n); ++i) {
+          const SRef c = pool.child(n, i);
+          if (pool.isList(c) && ((!hasUnseen.at(c) && d.hasParent[c]) || !used.insert(c).second))
+            store.markShared(copy.at(c));
+          if (!hasUnseen.at(c)) d.hasParent[c] = 1;
+          children.push_back(copy.at(c));
+        }
+        copy[n] = store.list(children.data(), children.size(), 0, 0);
+      }
+    }
+    r = copy.at(t.id());
+  }
   ModelValue v;
   try {
     d.inSession([&]() {

@@ -203,11 +203,14 @@ public:
   // The constants the solver has seen, with their values.
   std::vector<Term> constants() const;
   // A constant the solver has not seen reads 0 (false): any value would do.
+  // Other terms are evaluated as by eval(t) without completion.
   Rational value(const Term& realTerm) const;
   bool boolValue(const Term& boolTerm) const;
   // The value as a term: a numeral, true or false. A term with a constant
-  // the solver has not seen throws.
-  Term eval(const Term& t) const;
+  // the solver has not seen throws, unless `completion` is on: then such a
+  // constant takes the value value() reads for it, 0 (false), as in z3's
+  // model completion.
+  Term eval(const Term& t, bool completion = false) const;
   // The model as SMT-LIB 2 prints it: (define-fun x () Real 1.0) ...
   std::string toString() const;
 
