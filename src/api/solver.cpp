@@ -340,7 +340,8 @@ Model Solver::model() const {
   } catch (...) {
     detail::rethrow();
   }
-  // The numbers of the model in one block, each value's Rational sharing it.
+  // The numbers of the model in one block, each value's Rational sharing it
+  // (one allocation per model; a value kept keeps the block).
   auto numbers = std::make_shared<std::vector<detail::RationalData>>();
   numbers->reserve(values.size());
   for (ModelValue& v : values) numbers->push_back(detail::RationalData{std::move(v.number)});
