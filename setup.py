@@ -39,6 +39,7 @@ setup(
     description="Decision procedure for quantifier-free linear real arithmetic (QF_LRA)",
     packages=["hylra"],
     package_dir={"": "python"},
+    package_data={"hylra": ["_hylra.pyi", "py.typed"]},
     ext_modules=[Extension("hylra._hylra", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     python_requires=">=3.8",

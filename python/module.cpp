@@ -162,6 +162,14 @@ py::object modelValue(const hylra::Model& m, const Term& t) {
   return toPython(m.value(t));
 }
 
+// eval(t, model_completion): without completion, as m[t].
+py::object evalValue(const hylra::Model& m, const Term& t, bool completion) {
+  if (!completion) return modelValue(m, t);
+  const Term v = m.eval(t, true);
+  if (v.isNumeral()) return toPython(v.numeral());
+  return py::bool_(v.isTrue());
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_hylra, m) {
@@ -328,13 +336,15 @@ bool(t) raises, except for true, false and x == x.)");
   py::class_<hylra::Model>(m, "Model", R"(The model of a sat answer.
 
 m[x] is the value of a constant (a Fraction for Real, a bool for Bool),
-m.eval(t) that of any term (while the solver is unchanged since the check).)")
+m.eval(t) that of any term (while the solver is unchanged since the check).
+A constant the solver has not seen reads 0 (False) as m[x]; in a term given
+to eval it raises HylraError, unless model_completion=True gives it that
+value.)")
       .def("__getitem__", [](const hylra::Model& self, const Term& t) { return modelValue(self, t); })
-      .def(
-          "eval", [](const hylra::Model& self, const Term& t) { return modelValue(self, t); }, py::arg("term"),
-          "The value of a term in the model: a Fraction or a bool.")
-      .def(
-          "evaluate", [](const hylra::Model& self, const Term& t) { return modelValue(self, t); }, py::arg("term"))
+      .def("eval", &evalValue, py::arg("term"), py::arg("model_completion") = false,
+           "The value of a term in the model: a Fraction or a bool. With model_completion, constants the solver\n"
+           "has not seen take 0 (False) instead of raising HylraError.")
+      .def("evaluate", &evalValue, py::arg("term"), py::arg("model_completion") = false, "The same as eval.")
       .def("decls", &hylra::Model::constants, "The constants of the model.")
       .def("__len__", [](const hylra::Model& self) { return self.constants().size(); })
       .def("__iter__", [](const hylra::Model& self) { return py::iter(py::cast(self.constants())); })

@@ -1,9 +1,16 @@
 // The C++ door of the benchmark: replays a problem file (problems.py)
 // through <hylra/hylra.h>, building every term and reading every model, and
-// prints the processor seconds of the replay (read before the clock starts),
-// those spent inside check() (the engine's decision and the exact model
-// check, as hylra-smt2's check-sat), and the answers:
-//   SECONDS CHECK_SECONDS SAT UNSAT UNKNOWN
+// prints processor seconds (the file is read before the clock starts) and
+// the answers:
+//   SECONDS CHECK_SECONDS SESSION_SECONDS TERM_SECONDS SAT UNSAT UNKNOWN
+// SECONDS: the whole replay. CHECK_SECONDS: inside check() (the engine's
+// decision and the exact model check, as hylra-smt2's check-sat).
+// SESSION_SECONDS: inside the solver's session (the solver's :session-time):
+// the checks and everything else hylra-smt2 also does for these commands,
+// that is, declaring, compiling the assertions, push, pop and the model
+// values. TERM_SECONDS: making the terms of the assertions in the context.
+// The clock is read around each check and each assertion's terms here, and
+// around each session call inside the library.
 #include <time.h>
 
 #include <cstdio>
@@ -64,6 +71,12 @@ std::vector<Command> read(const char* path) {
   return commands;
 }
 
+double sessionSeconds(const hylra::Solver& s) {
+  for (const auto& entry : s.statistics())
+    if (entry.first == ":session-time") return std::stod(entry.second);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,15 +88,17 @@ int main(int argc, char** argv) {
   const double start = processorSeconds();
   hylra::Context ctx;
   hylra::Solver s(ctx);
+  s.setSessionTiming(true);
   std::vector<hylra::Term> xs;
   unsigned answers[3] = {0, 0, 0};
-  double checking = 0;
+  double checking = 0, building = 0;
   for (const Command& c : commands) {
     switch (c.kind) {
       case 'v':
         for (unsigned i = 0; i < c.count; ++i) xs.push_back(ctx.real("x" + std::to_string(i)));
         break;
       case 'a': {
+        const double before = processorSeconds();
         std::vector<hylra::Term> atoms;
         for (const Atom& a : c.clause) {
           std::vector<hylra::Term> products;
@@ -94,7 +109,9 @@ int main(int argc, char** argv) {
                           : a.op == "<"  ? lhs < a.rhs
                                          : lhs > a.rhs);
         }
-        s.add(atoms.size() == 1 ? atoms[0] : hylra::orOf(atoms));
+        const hylra::Term clause = atoms.size() == 1 ? atoms[0] : hylra::orOf(atoms);
+        building += processorSeconds() - before;
+        s.add(clause);
         break;
       }
       case 'p':
@@ -116,6 +133,7 @@ int main(int argc, char** argv) {
     }
   }
   const double seconds = processorSeconds() - start;
-  std::printf("%.3f %.3f %u %u %u\n", seconds, checking, answers[0], answers[1], answers[2]);
+  std::printf("%.3f %.3f %.3f %.3f %u %u %u\n", seconds, checking, sessionSeconds(s), building, answers[0], answers[1],
+              answers[2]);
   return 0;
 }

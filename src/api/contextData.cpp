@@ -38,10 +38,10 @@ ContextData::ContextData() {
   falseNode = atom(SKind::Symbol, "false", NodeSort::Bool);
   zeroNode = atom(SKind::Numeral, "0", NodeSort::Real);
   flags[zeroNode] = kNumeral;
-  numerals.emplace(zeroNode, FastRational(0));
+  numerals.emplace_back(zeroNode, FastRational(0));
   oneNode = atom(SKind::Numeral, "1", NodeSort::Real);
   flags[oneNode] = kNumeral;
-  numerals.emplace(oneNode, FastRational(1));
+  numerals.emplace_back(oneNode, FastRational(1));
 }
 
 SRef ContextData::atom(SKind kind, std::string_view text, NodeSort sort, bool quoted) {
@@ -129,8 +129,14 @@ SRef ContextData::number(const FastRational& q) {
     r = list(parts, 2, NodeSort::Real);
   }
   flags[r] = kNumeral;
-  numerals.emplace(r, q);
+  numerals.emplace_back(r, q);
   return r;
+}
+
+const FastRational& ContextData::numeralValue(SRef r) const {
+  auto found = std::lower_bound(numerals.begin(), numerals.end(), r,
+                                [](const std::pair<SRef, FastRational>& e, SRef n) { return e.first < n; });
+  return found->second;
 }
 
 SRef ContextData::apply(std::string_view op, const SRef* operands, std::size_t count) {
@@ -138,11 +144,18 @@ SRef ContextData::apply(std::string_view op, const SRef* operands, std::size_t c
   const SRef opNode = head(op);
   const SExprPool::Mark mark = pool.mark();
   const std::size_t nodes = sorts.size();
-  std::vector<SRef> children;
-  children.reserve(count + 1);
-  children.push_back(opNode);
-  children.insert(children.end(), operands, operands + count);
-  const SRef r = list(children.data(), children.size(), NodeSort::None);
+  // Most operations have a few operands: their list is made without a heap
+  // allocation.
+  SRef few[8];
+  std::vector<SRef> many;
+  SRef* children = few;
+  if (count + 1 > 8) {
+    many.resize(count + 1);
+    children = many.data();
+  }
+  children[0] = opNode;
+  std::copy(operands, operands + count, children + 1);
+  const SRef r = list(children, count + 1, NodeSort::None);
   auto fail = [&](const std::string& message) {
     // The node goes: no term refers to it.
     pool.truncate(mark);
@@ -183,7 +196,8 @@ SRef ContextData::apply(std::string_view op, const SRef* operands, std::size_t c
     requireCount(2, std::size_t(-1));
     requireSort(NodeSort::Real);
     for (std::size_t i = 1; i < count; ++i)
-      if ((flags[operands[i]] & kNumeral) && numerals.at(operands[i]).isZero()) fail("division by zero in " + shown(r));
+      if ((flags[operands[i]] & kNumeral) && numeralValue(operands[i]).isZero())
+        fail("division by zero in " + shown(r));
     result = NodeSort::Real;
   } else if (op == "<=" || op == "<" || op == ">=" || op == ">") {
     requireCount(2, std::size_t(-1));

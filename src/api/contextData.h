@@ -36,7 +36,9 @@ struct ContextData {
   std::vector<NodeSort> sorts;       // by node
   std::vector<std::uint32_t> depth;  // by node: 1 for an atom, 1 + the deepest child for a list
   std::vector<std::uint8_t> flags;   // by node: kConstant, kNumeral
-  std::unordered_map<SRef, FastRational> numerals;
+  // The value of every numeral node, in the order they were made (by node,
+  // so a binary search finds one): a vector grows cheaper than a hash map.
+  std::vector<std::pair<SRef, FastRational>> numerals;
   std::unordered_map<std::string, SRef> constantsByName;
   std::vector<SRef> constantOrder;
   std::unordered_set<std::string> labels;           // names of named assertions, in any solver
@@ -48,6 +50,7 @@ struct ContextData {
   SRef head(std::string_view op);
   SRef constant(const std::string& name, Sort sort);
   SRef number(const FastRational& q);
+  const FastRational& numeralValue(SRef r) const;
   // The operation `op` on the operands, sort-checked (the messages are the
   // term compiler's); throws hylra::Exception.
   SRef apply(std::string_view op, const SRef* operands, std::size_t count);

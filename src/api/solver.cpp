@@ -17,10 +17,14 @@
 // (maximize t) and (minimize t), setPriority (set-option :opt.priority ...),
 // and the optima of a check are those the interpreter found and checked for
 // (get-objectives).
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "api/contextData.h"
@@ -71,6 +75,8 @@ struct SolverData {
     checkCommand = s.list(&checkSat, 1, 0, 0);
     const SRef push[2] = {sym("push"), s.atom(SKind::Numeral, false, "1", 0, 0)};
     pushCommand = s.list(push, 2, 0, 0);
+    const SRef pop[2] = {popHead, push[1]};
+    popCommand = s.list(pop, 2, 0, 0);
     const SRef reset = sym("reset-assertions");
     resetCommand = s.list(&reset, 1, 0, 0);
     for (const char* option : {":global-declarations", ":produce-unsat-cores", ":produce-unsat-assumptions"}) {
@@ -84,10 +90,30 @@ struct SolverData {
     changed();
     if (out.tellp() > 4096) out.str("");
     try {
-      run(deep, [&]() { session.execute(session.store(), command); });
+      inSession([&]() { run(deep, [&]() { session.execute(session.store(), command); }); });
     } catch (...) {
       rethrow();
     }
+  }
+  // Runs f, work of the session, and counts its processor time while
+  // timing is on (also when f throws).
+  template <class F>
+  void inSession(F&& f) {
+    if (!timing) {
+      f();
+      return;
+    }
+    struct Count {
+      double& total;
+      double start = processorSeconds();
+      ~Count() { total += processorSeconds() - start; }
+    } count{sessionSeconds};
+    f();
+  }
+  static double processorSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
   }
   void changed() { ++generation; }
 
@@ -103,15 +129,24 @@ struct SolverData {
   std::ostringstream out, err;  // the session's channels
   Smt2Interpreter session;
   SRef assertHead, checkAssumingHead, popHead, bangHead, namedKeyword;
-  SRef checkCommand, pushCommand, resetCommand;
-  std::vector<SRef> stored;                      // context node -> store node, or kNone
-  std::vector<std::uint8_t> hasParent;           // context node -> a list of the store has it as a child
+  SRef checkCommand, pushCommand, popCommand, resetCommand;  // made once
+  std::vector<SRef> stored;                                  // context node -> store node, or kNone
+  std::vector<std::uint8_t> hasParent;                       // context node -> a list of the store has it as a child
+  struct CopyFrame {
+    SRef node;
+    std::size_t next;
+  };
+  std::vector<CopyFrame> copyStack;  // toStore's, kept between calls
+  std::vector<SRef> copyChildren;
+  std::vector<SRef> symbolConstants;             // session symbol (by index) -> context constant, or kNone
   std::vector<std::pair<Term, unsigned>> added;  // assertions made with add, with their levels
   std::vector<Term> assumptions;                 // of the last check
   std::uint32_t deepest = 0;                     // the deepest term asserted
   bool readScript = false;                       // terms of unknown depth were asserted
   std::size_t adopted = 0;                       // symbols of the session already seen by adoptDeclared
   std::uint64_t generation = 0;                  // counts the changes of the session
+  bool timing = false;                           // count sessionSeconds
+  double sessionSeconds = 0;                     // processor time inside the session while timing
 };
 
 void SolverData::declare(SRef constant) {
@@ -126,7 +161,7 @@ void SolverData::declare(SRef constant) {
                          command.atom(SKind::Symbol, ctx->pool.node(constant).quoted, name, 0, 0),
                          command.atom(SKind::Symbol, false, sort == Sort::Bool ? "Bool" : "Real", 0, 0)};
   try {
-    session.execute(command, command.list(parts, 3, 0, 0));
+    inSession([&]() { session.execute(command, command.list(parts, 3, 0, 0)); });
   } catch (...) {
     rethrow();
   }
@@ -141,14 +176,14 @@ SRef SolverData::toStore(SRef root) {
   }
   if (stored[root] != kNone) return stored[root];
   // Post-order with an explicit stack; a list is made once its children are.
-  struct Frame {
-    SRef node;
-    std::size_t next;
-  };
-  std::vector<Frame> stack{Frame{root, 0}};
-  std::vector<SRef> children;
+  // The stack and the children's buffer are the solver's, kept between calls
+  // (most terms are small: allocating them each time would cost more than
+  // the copy).
+  std::vector<CopyFrame>& stack = copyStack;
+  std::vector<SRef>& children = copyChildren;
+  stack.assign(1, CopyFrame{root, 0});
   while (!stack.empty()) {
-    Frame& f = stack.back();
+    CopyFrame& f = stack.back();
     const SRef r = f.node;
     if (!from.isList(r)) {
       if (ctx->flags[r] & ContextData::kConstant) declare(r);
@@ -159,7 +194,7 @@ SRef SolverData::toStore(SRef root) {
     }
     if (f.next < from.size(r)) {
       const SRef c = from.child(r, f.next++);
-      if (stored[c] == kNone) stack.push_back(Frame{c, 0});
+      if (stored[c] == kNone) stack.push_back(CopyFrame{c, 0});
       continue;
     }
     children.clear();
@@ -281,24 +316,39 @@ Model Solver::model() const {
   m.solver = data;
   m.generation = d.generation;
   std::vector<SRef> constants, nodes;
-  for (const Symbol& s : d.session.assertionStack().symbols().all()) {
+  const std::vector<Symbol>& symbols = d.session.assertionStack().symbols().all();
+  if (d.symbolConstants.size() > symbols.size()) d.symbolConstants.clear();
+  d.symbolConstants.resize(symbols.size(), detail::kNone);
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    const Symbol& s = symbols[i];
     if (!s.alive || s.kind != Symbol::Declared) continue;
-    auto known = d.ctx->constantsByName.find(s.name);
-    if (known == d.ctx->constantsByName.end()) continue;
-    constants.push_back(known->second);
-    nodes.push_back(d.toStore(known->second));
+    SRef& constant = d.symbolConstants[i];
+    if (constant == detail::kNone) {
+      // A symbol's name never changes, so what it was found as stays; one not
+      // found is looked up again (a script may declare it before the
+      // context has it).
+      auto known = d.ctx->constantsByName.find(s.name);
+      if (known == d.ctx->constantsByName.end()) continue;
+      constant = known->second;
+    }
+    constants.push_back(constant);
+    nodes.push_back(d.toStore(constant));
   }
   std::vector<ModelValue> values;
   try {
-    values = d.session.values(d.session.store(), nodes);
+    d.inSession([&]() { values = d.session.values(d.session.store(), nodes); });
   } catch (...) {
     detail::rethrow();
   }
+  // The numbers of the model in one block, each value's Rational sharing it
+  // (one allocation per model; a value kept keeps the block).
+  auto numbers = std::make_shared<std::vector<detail::RationalData>>();
+  numbers->reserve(values.size());
+  for (ModelValue& v : values) numbers->push_back(detail::RationalData{std::move(v.number)});
   m.entries.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i)
-    m.entries.push_back(Model::Entry{
-        Term(d.ctx, constants[i]), values[i].truth,
-        Rational(std::make_shared<const detail::RationalData>(detail::RationalData{std::move(values[i].number)}))});
+    m.entries.push_back(Model::Entry{Term(d.ctx, constants[i]), values[i].truth,
+                                     Rational(std::shared_ptr<const detail::RationalData>(numbers, &(*numbers)[i]))});
   return m;
 }
 
@@ -329,8 +379,12 @@ void Solver::push(unsigned n) {
 void Solver::pop(unsigned n) {
   SolverData& d = *data;
   SExprPool& store = d.session.store();
-  const SRef parts[2] = {d.popHead, store.atom(SKind::Numeral, false, std::to_string(n), 0, 0)};
-  d.execute(store.list(parts, 2, 0, 0), false);
+  SRef command = d.popCommand;
+  if (n != 1) {
+    const SRef parts[2] = {d.popHead, store.atom(SKind::Numeral, false, std::to_string(n), 0, 0)};
+    command = store.list(parts, 2, 0, 0);
+  }
+  d.execute(command, false);
   const unsigned level = levels();
   while (!d.added.empty() && d.added.back().second > level) d.added.pop_back();
 }
@@ -355,8 +409,15 @@ Statistics Solver::statistics() const {
   std::istringstream lines(text.str());
   std::string key, value;
   while (lines >> key >> value) result.emplace_back(key, value);
+  if (data->timing) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", data->sessionSeconds);
+    result.emplace_back(":session-time", seconds);
+  }
   return result;
 }
+
+void Solver::setSessionTiming(bool on) { data->timing = on; }
 
 std::string Solver::readSmt2(const std::string& script) {
   SolverData& d = *data;
@@ -392,7 +453,7 @@ std::string Solver::readSmt2(const std::string& script) {
             }
           }
           d.changed();
-          d.session.execute(pool, command);
+          d.inSession([&]() { d.session.execute(pool, command); });
           d.adoptDeclared();
         } catch (const Smt2Error& e) {
           throw Exception("line " + std::to_string(e.line()) + " column " + std::to_string(e.column()) + ": " +
@@ -488,42 +549,95 @@ std::vector<Term> Model::constants() const {
   return result;
 }
 
-Term Model::eval(const Term& t) const {
+Term Model::eval(const Term& t, bool completion) const {
   if (!solver) throw Exception("no model");
   SolverData& d = *solver;
   sameContext(d, t);
-  if (const Entry* e = t.isConstant() ? find(t) : nullptr)
-    return t.isBool() ? Term(d.ctx, e->truth ? d.ctx->trueNode : d.ctx->falseNode)
-                      : Term(d.ctx, d.ctx->number(e->number.data().value));
+  const SExprPool& pool = d.ctx->pool;
+  auto unseen = [&](SRef r) {
+    return (d.ctx->flags[r] & ContextData::kConstant) &&
+           !d.session.assertionStack().symbols().find(std::string(pool.text(r)));
+  };
+  auto completed = [&](SRef r) {
+    return Term(d.ctx, d.ctx->sortOf(r) == Sort::Bool ? d.ctx->falseNode : d.ctx->zeroNode);
+  };
+  if (t.isConstant()) {
+    if (const Entry* e = find(t))
+      return t.isBool() ? Term(d.ctx, e->truth ? d.ctx->trueNode : d.ctx->falseNode)
+                        : Term(d.ctx, d.ctx->number(e->number.data().value));
+    if (completion && unseen(t.id())) return completed(t.id());
+  }
   if (generation != d.generation) throw Exception("no model: the assertions changed since the last check-sat");
-  // Copying the term declares its new constants, which would end the model.
+  // Copying a term declares its new constants, which would end the model: a
+  // term with constants the solver has not seen is refused, or, with
+  // completion, copied with 0 (false) in their place. The walk lists the
+  // term's nodes children first, each once, and which lists have such a
+  // constant under them.
   struct Walk {
     SRef node;
     std::size_t next;
   };
   std::vector<Walk> stack{Walk{t.id(), 0}};
-  std::unordered_set<SRef> seen;
+  std::unordered_map<SRef, bool> hasUnseen;  // node -> a constant the solver has not seen is in it
+  std::vector<SRef> postOrder;
+  hasUnseen.emplace(t.id(), false);
   while (!stack.empty()) {
     Walk& w = stack.back();
-    const SExprPool& pool = d.ctx->pool;
-    if (!pool.isList(w.node)) {
-      if ((d.ctx->flags[w.node] & ContextData::kConstant) &&
-          !d.session.assertionStack().symbols().find(std::string(pool.text(w.node))))
-        throw Exception("unknown constant " + std::string(pool.text(w.node)) + " (not in the solver)");
+    if (!pool.isList(w.node) || w.next == pool.size(w.node)) {
+      const SRef r = w.node;
       stack.pop_back();
-      continue;
-    }
-    if (w.next == pool.size(w.node)) {
-      stack.pop_back();
+      bool found = false;
+      if (!pool.isList(r)) {
+        found = unseen(r);
+        if (found && !completion)
+          throw Exception("unknown constant " + std::string(pool.text(r)) + " (not in the solver)");
+      } else {
+        for (std::size_t i = 0; i < pool.size(r) && !found; ++i) found = hasUnseen.at(pool.child(r, i));
+      }
+      hasUnseen[r] = found;
+      postOrder.push_back(r);
       continue;
     }
     const SRef c = pool.child(w.node, w.next++);
-    if (seen.insert(c).second) stack.push_back(Walk{c, 0});
+    if (hasUnseen.emplace(c, false).second) stack.push_back(Walk{c, 0});
   }
-  const SRef r = d.toStore(t.id());
+  SRef r;
+  if (!hasUnseen.at(t.id())) {
+    r = d.toStore(t.id());
+  } else {
+    // The lists over unseen constants are copied for this evaluation only
+    // (the solver's copy of a term stays the term itself); the rest is the
+    // solver's copy.
+    SExprPool& store = d.session.store();
+    const SRef zero = store.atom(SKind::Numeral, false, "0", 0, 0);
+    const SRef no = store.atom(SKind::Symbol, false, "false", 0, 0);
+    std::unordered_map<SRef, SRef> copy;
+    std::unordered_set<SRef> used;  // copies already made a child
+    std::vector<SRef> children;
+    for (SRef n : postOrder) {
+      if (!hasUnseen.at(n)) {
+        copy[n] = d.toStore(n);
+      } else if (!pool.isList(n)) {
+        copy[n] = d.ctx->sortOf(n) == Sort::Bool ? no : zero;
+      } else {
+        children.clear();
+        for (std::size_t i = 0; i < pool.size(n); ++i) {
+          const SRef c = pool.child(n, i);
+          if (pool.isList(c) && ((!hasUnseen.at(c) && d.hasParent[c]) || !used.insert(c).second))
+            store.markShared(copy.at(c));
+          if (!hasUnseen.at(c)) d.hasParent[c] = 1;
+          children.push_back(copy.at(c));
+        }
+        copy[n] = store.list(children.data(), children.size(), 0, 0);
+      }
+    }
+    r = copy.at(t.id());
+  }
   ModelValue v;
   try {
-    detail::run(d.ctx->depth[t.id()] > detail::kDeepTerm, [&]() { v = d.session.values(d.session.store(), {r})[0]; });
+    d.inSession([&]() {
+      detail::run(d.ctx->depth[t.id()] > detail::kDeepTerm, [&]() { v = d.session.values(d.session.store(), {r})[0]; });
+    });
   } catch (...) {
     detail::rethrow();
   }
@@ -678,7 +792,7 @@ void Optimize::setPriority(ObjectivePriority p) {
                          command.atom(SKind::Keyword, false, ":opt.priority", 0, 0),
                          command.atom(SKind::Symbol, false, p == ObjectivePriority::Box ? "box" : "lex", 0, 0)};
   try {
-    d.session.execute(command, command.list(parts, 3, 0, 0));
+    d.inSession([&]() { d.session.execute(command, command.list(parts, 3, 0, 0)); });
   } catch (...) {
     detail::rethrow();
   }

@@ -49,9 +49,15 @@ std::shared_ptr<ContextData> common(const Term* terms, std::size_t count) {
 
 Term make(std::string_view op, const Term* terms, std::size_t count) {
   std::shared_ptr<ContextData> c = common(terms, count);
-  std::vector<SRef> refs(count);
+  SRef few[8];  // most operations have few operands: no heap allocation for them
+  std::vector<SRef> many;
+  SRef* refs = few;
+  if (count > 8) {
+    many.resize(count);
+    refs = many.data();
+  }
   for (std::size_t i = 0; i < count; ++i) refs[i] = terms[i].id();
-  const SRef r = c->apply(op, refs.data(), count);
+  const SRef r = c->apply(op, refs, count);
   return Term(std::move(c), r);
 }
 
@@ -73,7 +79,7 @@ std::string Term::name() const {
 bool Term::isNumeral() const { return dataOf(*this).flags[ref] & ContextData::kNumeral; }
 Rational Term::numeral() const {
   if (!isNumeral()) throw Exception("not a numeral: " + toString());
-  return Rational(std::make_shared<const detail::RationalData>(detail::RationalData{ctx->numerals.at(ref)}));
+  return Rational(std::make_shared<const detail::RationalData>(detail::RationalData{ctx->numeralValue(ref)}));
 }
 bool Term::isTrue() const { return dataOf(*this).trueNode == ref; }
 bool Term::isFalse() const { return dataOf(*this).falseNode == ref; }

@@ -232,6 +232,50 @@ TEST(Solver, ModelsOutliveChangesForConstantsOnly) {
   EXPECT_EQ(errorOf([&] { s.model().eval(ctx.real("z") > 0); }), "unknown constant z (not in the solver)");
 }
 
+TEST(Solver, EvalCompletesUnseenConstantsOnlyWhenAsked) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y"), p = ctx.boolean("p");
+  Solver s(ctx);
+  const Term sum = x + y;
+  s.add(x == 3 && y == x + 1 && p && sum >= 0);
+  ASSERT_EQ(s.check(), Result::Sat);
+  const Model m = s.model();
+  // z and q: constants of the context the solver never saw.
+  const Term z = ctx.real("z"), q = ctx.boolean("q");
+  const Term shared = z + x;
+  struct Case {
+    Term term;
+    const char* value;    // with completion (z is 0, q false), as SMT-LIB text
+    const char* refused;  // without: the first constant the solver has not seen
+  };
+  const Case cases[] = {
+      {z, "0", "z"},
+      {q, "false", "q"},
+      {z + x + 1, "4", "z"},
+      {2 * z - y, "(- 4)", "z"},
+      {z > -1, "true", "z"},
+      {q || !p, "false", "q"},
+      {(shared + shared) * 2, "12", "z"},
+      // sum was copied into the solver: it sits under a copy made for eval.
+      {ite(q, z, sum) + sum, "14", "q"},
+      {ite(z == 0, shared, sum) / 2, "(/ 3 2)", "z"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(m.eval(c.term, true).toString(), c.value) << c.term;
+    EXPECT_EQ(errorOf([&] { m.eval(c.term); }), std::string("unknown constant ") + c.refused + " (not in the solver)")
+        << c.term;
+  }
+  // Completion declared nothing: the model and the solver are as they were.
+  EXPECT_EQ(m.eval(sum * 2).toString(), "14");
+  EXPECT_EQ(s.toSmt2().find("declare-const z"), std::string::npos);
+  EXPECT_EQ(m.value(z), Rational(0));
+  EXPECT_EQ(errorOf([&] { m.value(z + 1); }), "unknown constant z (not in the solver)");
+  s.add(z > 5);
+  EXPECT_EQ(errorOf([&] { m.eval(z + x, true); }), "no model: the assertions changed since the last check-sat");
+  ASSERT_EQ(s.check(), Result::Sat);
+  EXPECT_GT(s.model().eval(z + x, true).numeral(), Rational(8));
+}
+
 // Pigeonhole: `holes` + 1 pigeons in `holes` holes, unsat.
 static void addPigeonhole(Context& ctx, Solver& s, int holes) {
   std::vector<std::vector<Term>> in(holes + 1);
@@ -264,6 +308,37 @@ TEST(Solver, StatisticsCountTheSearch) {
   bool counted = false;
   for (const auto& entry : s.statistics()) counted = counted || (entry.first == ":conflicts" && entry.second != "0");
   EXPECT_TRUE(counted);
+}
+
+TEST(Solver, SessionTimeIsCountedOnlyWhileOn) {
+  Context ctx;
+  Solver s(ctx);
+  auto sessionTime = [&]() -> double {
+    for (const auto& entry : s.statistics())
+      if (entry.first == ":session-time") return std::stod(entry.second);
+    return -1;
+  };
+  addPigeonhole(ctx, s, 4);
+  EXPECT_EQ(s.check(), Result::Unsat);
+  EXPECT_EQ(sessionTime(), -1);  // off: no figure
+  s.setSessionTiming(true);
+  EXPECT_EQ(sessionTime(), 0);  // the check before does not count
+  s.push();
+  addPigeonhole(ctx, s, 5);  // compiling counts, as every check does
+  const double compiled = sessionTime();
+  EXPECT_GT(compiled, 0);
+  EXPECT_EQ(s.check(), Result::Unsat);
+  const double checked = sessionTime();
+  EXPECT_GT(checked, compiled);
+  // A failing command counts too; timing off stops the count.
+  EXPECT_NE(errorOf([&] { s.pop(2); }), "");
+  const double failed = sessionTime();
+  EXPECT_GT(failed, checked);
+  s.setSessionTiming(false);
+  s.pop();
+  EXPECT_EQ(s.check(), Result::Unsat);
+  s.setSessionTiming(true);
+  EXPECT_EQ(sessionTime(), failed);
 }
 
 TEST(Solver, ReadsScriptsAndAdoptsTheirConstants) {

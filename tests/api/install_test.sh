@@ -57,6 +57,12 @@ if [ -z "$site" ]; then
   echo "install_test: the Python package was not installed"
   exit 1
 fi
+for typed in _hylra.pyi py.typed; do
+  if [ ! -f "$(dirname "$site")/$typed" ]; then
+    echo "install_test: the Python package was installed without $typed"
+    exit 1
+  fi
+done
 cp "$source/examples/api/python/example.py" "$work/example.py"
 expected_py="unsat core: budget xmin ymin
 refused: non-linear term (* x y) (a product of two non-constant terms)"

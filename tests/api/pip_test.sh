@@ -14,6 +14,9 @@ mkdir "$work/src"
 tar -C "$source" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$work/src" -xf -
 "$python" -m pip install --no-build-isolation --no-index --no-deps --no-cache-dir --target "$work/site" "$work/src" >"$work/pip.log" 2>&1 ||
   { tail -30 "$work/pip.log"; exit 1; }
+for typed in _hylra.pyi py.typed; do
+  [ -f "$work/site/hylra/$typed" ] || { echo "pip_test: the package was installed without $typed"; exit 1; }
+done
 cp "$source/examples/api/python/example.py" "$work/example.py"
 got=$(cd "$work" && PYTHONPATH="$work/site" "$python" example.py | tail -n 2)
 want="unsat core: budget xmin ymin

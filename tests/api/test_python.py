@@ -170,6 +170,25 @@ def test_models_keep_constant_values_but_not_eval_after_changes(ctx):
         m.eval(x + 1)
 
 
+def test_eval_completes_unseen_constants_only_when_asked(ctx):
+    x, z = Real("x", ctx), Real("z", ctx)
+    p, q = Bool("p", ctx), Bool("q", ctx)
+    s = Solver(ctx)
+    s.add(x == 3, p)
+    assert s.check() == sat
+    m = s.model()
+    # z and q are constants the solver never saw: m[...] reads 0 and False.
+    assert (m[z], m[q]) == (0, False)
+    for term, value, refused in [(z + x + 1, Fraction(4), "z"), (Or(q, Not(p)), False, "q"),
+                                 (If(q, z, x) * 2, Fraction(6), "q"), (z + 1 > x - 3, True, "z")]:
+        for method in (m.eval, m.evaluate):
+            assert method(term, model_completion=True) == value, term
+            assert type(method(term, model_completion=True)) is type(value)
+            with pytest.raises(HylraError, match=f"unknown constant {refused}"):
+                method(term)
+    assert m.eval(x * 2, model_completion=True) == 6
+
+
 def test_scripts_in_and_out(ctx):
     s = Solver(ctx)
     out = s.from_string("(declare-const a Real)\n(assert (> a 1))\n(check-sat)\n")
@@ -204,6 +223,85 @@ def test_help_is_useful():
     assert "Fraction" in hylra.Model.__doc__
     assert "timeout" in hylra.Solver.set.__doc__
     assert hylra.__version__
+
+
+def module_parameters(function):
+    """The parameters of a compiled function, after self, from the signature
+    pybind11 writes first in its docstring: (name, has a default)."""
+    text = function.__doc__.split("\n")[0]
+    inner = text[text.index("(") + 1:text.rindex(")")]
+    parts, depth, start = [], 0, 0
+    for i, c in enumerate(inner + ","):
+        depth += c in "[(" and 1 or c in "])" and -1 or 0
+        if c == "," and depth == 0:
+            parts.append(inner[start:i].strip())
+            start = i + 1
+    result = [(re.split("[:=]", p)[0].strip(), "=" in p) for p in parts if p]
+    return [r for r in result if r[0] != "self"]
+
+
+def stub_parameters(definition):
+    """(name, positional only, has a default) of a stub's def, after self; and
+    whether it takes *args or **kwargs."""
+    a = definition.args
+    positional = [(x.arg, True) for x in a.posonlyargs] + [(x.arg, False) for x in a.args]
+    defaults = [False] * (len(positional) - len(a.defaults)) + [True] * len(a.defaults)
+    result = [(n, only, d) for (n, only), d in zip(positional, defaults) if n != "self"]
+    return result, bool(a.vararg or a.kwarg or a.kwonlyargs)
+
+
+def test_type_stubs_match_the_module():
+    # The stubs and the py.typed marker are installed with the package; the
+    # stub names every public name of the module and each parameter as the
+    # module calls it (argN, a parameter without a name, positional only).
+    import ast
+    import inspect
+    import os
+    from hylra import _hylra
+    folder = os.path.dirname(hylra.__file__)
+    assert os.path.isfile(os.path.join(folder, "py.typed"))
+    with open(os.path.join(folder, "_hylra.pyi")) as f:
+        stub = ast.parse(f.read())
+
+    def definitions(body):
+        found = {}
+        for node in body:
+            if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+                found.setdefault(node.name, []).append(node)
+            elif isinstance(node, ast.AnnAssign):
+                found.setdefault(node.target.id, []).append(node)
+        return found
+
+    def check(function, defs, where):
+        stubbed = [stub_parameters(d) for d in defs]
+        wanted = module_parameters(function)
+        if any(name.startswith("*") for name, _ in wanted):
+            assert any(varying for _, varying in stubbed), where
+            return
+        params, _ = stubbed[0]
+        assert len(params) == len(wanted), (where, params, wanted)
+        for (name, default), (stub_name, only, stub_default) in zip(wanted, params):
+            assert default == stub_default, (where, name)
+            if re.fullmatch(r"arg\d+", name):
+                assert only, (where, stub_name, "positional only")
+            else:
+                assert (stub_name, only) == (name, False), where
+
+    top = definitions(stub.body)
+    public = {n for n in dir(_hylra) if not n.startswith("_")} | {"__version__"}
+    assert public == {n for n in top if not n.startswith("_") or n == "__version__"}
+    for name in sorted(public):
+        value = getattr(_hylra, name)
+        if inspect.isclass(value):
+            members = definitions(top[name][0].body)
+            methods = {n for n, v in vars(value).items() if not n.startswith("_") and callable(v)}
+            assert methods == {n for n in members if not n.startswith("_")}, name
+            for member, defs in members.items():
+                assert hasattr(value, member), (name, member)
+                if member in methods or member in ("__init__", "__getitem__"):
+                    check(getattr(value, member), defs, f"{name}.{member}")
+        elif callable(value) and not isinstance(value, type(_hylra.sat)):
+            check(value, top[name], name)
 
 
 # Optimisation: every optimum is checked on the model, which satisfies the

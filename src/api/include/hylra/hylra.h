@@ -203,11 +203,14 @@ public:
   // The constants the solver has seen, with their values.
   std::vector<Term> constants() const;
   // A constant the solver has not seen reads 0 (false): any value would do.
+  // Other terms are evaluated as by eval(t) without completion.
   Rational value(const Term& realTerm) const;
   bool boolValue(const Term& boolTerm) const;
   // The value as a term: a numeral, true or false. A term with a constant
-  // the solver has not seen throws.
-  Term eval(const Term& t) const;
+  // the solver has not seen throws, unless `completion` is on: then such a
+  // constant takes the value value() reads for it, 0 (false), as in z3's
+  // model completion.
+  Term eval(const Term& t, bool completion = false) const;
   // The model as SMT-LIB 2 prints it: (define-fun x () Real 1.0) ...
   std::string toString() const;
 
@@ -272,6 +275,14 @@ public:
   // answers unknown with reason "timeout".
   void setTimeout(double seconds);
   Statistics statistics() const;
+  // While on, statistics() also gives ":session-time": the processor seconds
+  // (of the whole process) spent inside the solver's session while on, that
+  // is, in the work hylra-smt2 does for the same commands: declaring,
+  // compiling assertions, push and pop, the checks with their model checks,
+  // and computing model values. The rest of a program's time in the library
+  // is the interface's own (making terms and handing them to the session).
+  // Off by default: each timed call reads the processor clock twice.
+  void setSessionTiming(bool on);
 
   // Runs the commands of an SMT-LIB 2 script on this solver (declarations,
   // definitions, assertions, push/pop, check-sat, ...), as hylra-smt2 would,
@@ -395,6 +406,7 @@ public:
   // The time limit covers a whole check, every objective included.
   void setTimeout(double seconds) { solver.setTimeout(seconds); }
   Statistics statistics() const { return solver.statistics(); }
+  void setSessionTiming(bool on) { solver.setSessionTiming(on); }
   std::vector<Term> assertions() const { return solver.assertions(); }
 
 private:
