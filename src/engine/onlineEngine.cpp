@@ -47,6 +47,7 @@ void OnlineEngine::printEngineStatistics(std::ostream& out) const {
   out << " :simplex-checks " << t.checks << "\n :pivots " << t.pivots << "\n :theory-conflicts "
       << t.conflicts + t.boundConflicts << "\n :theory-propagations " << sat.theoryPropagations()
       << "\n :bland-switches " << t.blandSwitches << "\n";
+  if (t.rowsDetached > 0) out << " :rows-detached " << t.rowsDetached << "\n";
   if (t.rowPasses > 0)
     out << " :row-passes " << t.rowPasses << "\n :rows-scanned " << t.rowsScanned << "\n :row-implications "
         << t.rowImplications << "\n :row-explanations " << t.rowExplanations << "\n :row-conflicts " << t.rowConflicts

@@ -69,7 +69,7 @@ public:
   // Variable mode.
 
   void setPolarity(Var v, bool b) { polarity[v] = static_cast<char>(b); }
-  void setDecisionVar(Var v, bool b) {
+  virtual void setDecisionVar(Var v, bool b) {
     decision_var[v] = static_cast<char>(b);
     if (b) insertVarOrder(v);
   }

@@ -19,6 +19,18 @@ public:
   // for another search, so it turns them on, drawn from that seed.
   void setRandomSeed(unsigned seed) override;
 
+  // A variable that stops being decided (a pop retired it) also leaves the
+  // theory's rows when it was the last atom of its slack; it comes back
+  // with its row (see SimplexTheory::retireAtom).
+  void setDecisionVar(Var v, bool b) override {
+    Solver::setDecisionVar(v, b);
+    if (!simplex.isAtom(v)) return;
+    if (b)
+      simplex.reviveAtom(v);
+    else
+      simplex.retireAtom(v);
+  }
+
   SimplexTheory& theory() { return simplex; }
   const SimplexTheory& theory() const { return simplex; }
 

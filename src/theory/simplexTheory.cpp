@@ -16,6 +16,8 @@ TVar SimplexTheory::newVariable() {
   bounds[Lower].emplace_back();
   bounds[Upper].emplace_back();
   atomsOf.emplace_back();
+  detached.push_back(0);
+  pinned.push_back(0);
   definition.emplace_back();
   numericOf.push_back(noNumeric);
   inBroken.push_back(0);
@@ -34,6 +36,68 @@ TVar SimplexTheory::theoryVarOfNumeric(unsigned i) {
 }
 
 TVar SimplexTheory::formVariable(const LinearForm<FastInteger>& form) {
+  const TVar t = slackOfForm(form);
+  pinned[t] = 1;
+  if (detached[t]) reattach(t);
+  return t;
+}
+
+void SimplexTheory::reattach(TVar t) {
+  scratchDef.clear();
+  Value sum;
+  for (const auto& term : definition[t]) {
+    const TVar x = theoryVarOfNumeric(term.first);
+    scratchDef.emplace_back(x, term.second);
+    sum += term.second * value[x];
+  }
+  tableau.addRow(t, scratchDef);
+  value[t] = sum;
+  detached[t] = 0;
+  markIfBroken(t);
+}
+
+void SimplexTheory::retireAtom(Var v) {
+  if (atomRetired.size() <= static_cast<size_t>(v)) atomRetired.resize(static_cast<size_t>(v) + 1, 0);
+  atomRetired[v] = 1;
+  const TVar t = atoms[v].tvar;
+  if (numericOf[t] != noNumeric || pinned[t] || detached[t]) return;
+  if (bounds[Lower][t].present() || bounds[Upper][t].present()) return;
+  for (Var w : atomsOf[t])
+    if (static_cast<size_t>(w) >= atomRetired.size() || !atomRetired[w]) return;
+  if (!tableau.isBasic(t)) {
+    // Into the basis first, in the shortest row whose basic variable may
+    // become non-basic: one that satisfies its bounds. The values stay.
+    RowId best = RowId::none();
+    size_t bestLength = 0;
+    for (const Tableau::ColEntry& ce : tableau.column(t)) {
+      const TVar b = tableau.basicOf(ce.row);
+      if (violated(b)) continue;
+      const size_t length = tableau.row(ce.row).size();
+      if (!best.valid() || length < bestLength) {
+        best = ce.row;
+        bestLength = length;
+      }
+    }
+    if (!best.valid()) {
+      if (!tableau.column(t).empty()) return;
+      detached[t] = 1;  // in no row at all
+      ++stats.rowsDetached;
+      return;
+    }
+    tableau.pivot(best, t);
+  }
+  tableau.removeRow(tableau.rowOf(t));
+  detached[t] = 1;
+  ++stats.rowsDetached;
+}
+
+void SimplexTheory::reviveAtom(Var v) {
+  if (static_cast<size_t>(v) < atomRetired.size()) atomRetired[v] = 0;
+  const TVar t = atoms[v].tvar;
+  if (detached[t]) reattach(t);
+}
+
+TVar SimplexTheory::slackOfForm(const LinearForm<FastInteger>& form) {
   TVar t = TVar::none();
   unsigned entries = 0, only = 0;
   bool unit = false;
@@ -73,7 +137,9 @@ TVar SimplexTheory::formVariable(const LinearForm<FastInteger>& form) {
 }
 
 void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, bool isUpper, const FastRational& rhs) {
-  const TVar t = formVariable(form);
+  const TVar t = slackOfForm(form);
+  if (detached[t]) reattach(t);
+  if (static_cast<size_t>(v) < atomRetired.size()) atomRetired[v] = 0;
   if (atoms.size() <= static_cast<size_t>(v)) atoms.resize(static_cast<size_t>(v) + 1);
   atoms[v].tvar = t;
   atoms[v].upper = isUpper;
@@ -104,6 +170,7 @@ bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<L
   const AtomBound stated = atomBound(a.upper, a.rhs, !sign(p));
   const Side s = sideOf(stated);
   const TVar t = a.tvar;
+  if (detached[t]) reattach(t);
   const Value& v = stated.value;
   Bound& b = bounds[s][t];
   if (b.present() && !tighter(s, v, b.value)) return true;
@@ -385,4 +452,11 @@ void SimplexTheory::checkInvariants() const {
   }
   for (Var v = 0; v < static_cast<Var>(atoms.size()); ++v)
     if (atoms[v].tvar.valid() && !listed[v]) fail("atom " + std::to_string(v) + " is not listed on its variable");
+  // Detached slacks are in no row and no column, and have no bound.
+  for (TVar x{0}; x.id < n; ++x.id) {
+    if (!detached[x]) continue;
+    if (numericOf[x] != noNumeric || tableau.isBasic(x) || !tableau.column(x).empty())
+      fail("detached " + name(x) + " is still in the tableau");
+    if (bounds[Lower][x].present() || bounds[Upper][x].present()) fail("detached " + name(x) + " has a bound");
+  }
 }

@@ -75,7 +75,7 @@ public:
   // Counters, for the statistics.
   struct Statistics {
     uint64_t checks = 0, pivots = 0, conflicts = 0, boundConflicts = 0, blandSwitches = 0;
-    uint64_t optimizations = 0, optimizePivots = 0;
+    uint64_t optimizations = 0, optimizePivots = 0, rowsDetached = 0;
     uint64_t rowPasses = 0, rowsScanned = 0, rowImplications = 0, rowConflicts = 0, rowExplanations = 0;
   };
 
@@ -93,8 +93,18 @@ public:
   bool isAtom(Var v) const { return v < static_cast<Var>(atoms.size()) && atoms[v].tvar.valid(); }
   // The theory variable of a form over the numeric variables: the numeric
   // variable itself for a single unit term, else the slack of the form (made
-  // now, with its row, when the form is new).
+  // now, with its row, when the form is new). A slack asked for here (an
+  // objective's) keeps its row for good.
   TVar formVariable(const LinearForm<FastInteger>& form);
+
+  // Atom v is no longer decided (a pop retired it). When every atom of its
+  // slack is retired and the slack has no bound, the slack leaves the
+  // tableau (pivoted into the basis first if it is not basic), so that pivots
+  // and row propagation stop paying for popped forms. reviveAtom(v), a new
+  // atom on the form, or a bound asserted on the slack brings its row back,
+  // built against the basis of the time.
+  void retireAtom(Var v);
+  void reviveAtom(Var v);
 
   // Optimisation (simplexOptimize.cpp). From values that satisfy every
   // bound, moves variable x as far up (maximize) or down as the present
@@ -226,6 +236,9 @@ private:
   };
 
   TVar newVariable();
+  TVar slackOfForm(const LinearForm<FastInteger>& form);
+  // Builds the row of detached slack t again from its definition.
+  void reattach(TVar t);
   TVar theoryVarOfNumeric(unsigned i);
   void setValue(TVar x, const Value& v);  // x non-basic: moves the basic variables of its column
   void markIfBroken(TVar x);
@@ -271,6 +284,9 @@ private:
   std::vector<BoundUndo> undo;
   int head = 0;                                   // one past the last trail position asserted
   IndexedVector<TVar, std::vector<Var>> atomsOf;  // the atoms of each variable
+  IndexedVector<TVar, char> detached;             // a slack whose row was removed (retireAtom)
+  IndexedVector<TVar, char> pinned;               // a slack that keeps its row (formVariable)
+  std::vector<char> atomRetired;                  // by atom: retired (retireAtom) and not revived
   std::vector<Atom> atoms;                        // by solver variable
   std::vector<TVar> numericVar;                   // numeric variable -> theory variable (none: none yet)
   IndexedVector<TVar, unsigned> numericOf;        // theory variable -> numeric variable, noNumeric for slacks

@@ -121,6 +121,28 @@ void Tableau::addRow(TVar b, const Definition& def) {
   }
 }
 
+void Tableau::removeRow(RowId r) {
+  // Out of their columns: the last column entry takes each one's place.
+  for (const RowEntry& e : rows[r]) {
+    Column& col = cols[e.var];
+    if (e.colPos + 1 != col.size()) {
+      col[e.colPos] = col.back();
+      rows[col[e.colPos].row][col[e.colPos].rowPos].colPos = e.colPos;
+    }
+    col.pop_back();
+  }
+  basicRow[rowBasic[r]] = RowId::none();
+  const RowId last{rows.size() - 1};
+  if (r != last) {
+    rows[r] = std::move(rows[last]);
+    rowBasic[r] = rowBasic[last];
+    basicRow[rowBasic[r]] = r;
+    for (const RowEntry& e : rows[r]) cols[e.var][e.colPos].row = r;
+  }
+  rows.pop_back();
+  rowBasic.pop_back();
+}
+
 void Tableau::pivot(RowId r, TVar x) {
   RowPos px = RowPos::none();
   for (RowPos i{0}; i.id < rows[r].size(); ++i.id)

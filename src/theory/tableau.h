@@ -45,6 +45,10 @@ public:
   // The coefficient of non-basic x in row r (zero when absent).
   FastRational coefficient(RowId r, TVar x) const;
 
+  // Deletes row r: its basic variable becomes non-basic and is in no row or
+  // column any more. The last row takes r's index.
+  void removeRow(RowId r);
+
   // Exchanges the basic variable of row r with non-basic x, which must have
   // a non-zero coefficient in r: x becomes basic in r, the old basic variable
   // non-basic, and x is eliminated from every other row.

@@ -145,6 +145,13 @@ TEST(Smt2Interpreter, WhatAPopTookAwayComesBackWhenUsedAgain) {
        "(push 1)(assert (or (> (+ x y) 30) (< y (- 2))))(assert (> y 21))(check-sat)(pop 1)"
        "(assert (or (< y 5) (> (+ x y) 30)))(assert (> y 4))(assert (< y 20))(check-sat)(get-value ((< y 5)))",
        "unsat\nsat\nsat\n(((< y 5) true))\n"},
+      // The row of (+ x y) leaves the tableau with the pop; a new atom on the
+      // form and the popped atom met again in a clause bring it back.
+      {"a popped form met again",
+       "(declare-const x Real)(declare-const y Real)(push 1)(assert (> (+ x y) 5))(check-sat)(pop 1)"
+       "(assert (< (+ x y) 3))(assert (> x 1))(check-sat)"
+       "(assert (or (> (+ x y) 5) (< x 0)))(check-sat)",
+       "sat\nsat\nunsat\n"},
   };
   for (const Case& c : cases)
     for (EngineKind kind : {EngineKind::Online, EngineKind::Offline})

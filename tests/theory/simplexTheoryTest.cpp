@@ -710,3 +710,71 @@ TEST(SimplexTheory, OptimumIsTheSameUnderBothRulesAndNothingIsBetter) {
   EXPECT_GT(unbounded, 20u);
   EXPECT_GT(strict, 10u);
 }
+
+// Retiring every atom of a form takes its slack out of the tableau (pivoted
+// into the basis first when it is not basic); reviving an atom, or
+// asserting one, brings the row back. Interleaved with the search's own
+// steps, the theory must keep its invariants and answer every check like a
+// fresh theory given the same bounds.
+TEST(SimplexTheory, RowsOfRetiredFormsLeaveAndComeBack) {
+  uint64_t detachedInAll = 0;
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    std::mt19937 rng(seed);
+    const unsigned vars = 2 + rng() % 3;
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    const std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
+    SimplexTheory theory;
+    registerAll(theory, atoms, names);
+    vec<Lit> trail;
+    theory.attachTrail(&trail);
+    std::vector<char> retired(atoms.size(), 0);
+    for (unsigned step = 0; step < 60; ++step) {
+      const unsigned what = rng() % 8;
+      if (what == 0) {
+        // A pop: back to the empty trail, then every atom of one form retires.
+        theory.backtrack(0);
+        trail.clear();
+        const std::vector<int>& form = atoms[rng() % atoms.size()].coeffs;
+        for (unsigned v = 0; v < atoms.size(); ++v)
+          if (atoms[v].coeffs == form) {
+            theory.retireAtom(static_cast<Var>(v));
+            retired[v] = 1;
+          }
+      } else if (what == 1) {
+        const Var v = static_cast<Var>(rng() % atoms.size());
+        if (retired[v]) theory.reviveAtom(v);
+        retired[v] = 0;
+      } else {
+        // Any atom may be asserted, a retired one too (a learnt clause can
+        // still imply it).
+        const Var v = static_cast<Var>(rng() % atoms.size());
+        bool onTrail = false;
+        for (Lit p : trail) onTrail = onTrail || var(p) == v;
+        if (onTrail) continue;
+        const Lit p(v, rng() % 2 == 0);
+        vec<Lit> conflict, implied;
+        if (!theory.assertLiteral(p, trail.size(), conflict, implied)) {
+          theory.backtrack(0);
+          trail.clear();
+          continue;
+        }
+        trail.push(p);
+      }
+      theory.checkInvariants();
+      vec<Lit> conflict;
+      const bool sat = theory.check(conflict) == CheckResult::Feasible;
+      theory.checkInvariants();
+      ASSERT_EQ(sat, freshAnswer(atoms, names, std::vector<Lit>(trail.begin(), trail.end())))
+          << "seed " << seed << " step " << step;
+      if (sat) {
+        for (Lit p : trail) ASSERT_TRUE(holds(theory, atoms[var(p)], p)) << "seed " << seed;
+      } else {
+        theory.backtrack(0);
+        trail.clear();
+      }
+    }
+    detachedInAll += theory.statistics().rowsDetached;
+  }
+  EXPECT_GT(detachedInAll, 0u);  // the rows did leave
+}
