@@ -4,6 +4,8 @@
 // optimisation of complete assignments while an objective is set.
 #include "theory/onlineSolver.h"
 
+#include <algorithm>
+
 OnlineSolver::OnlineSolver() {
   theoryInSearch = true;
   polarity_mode = polarity_false;
@@ -75,6 +77,26 @@ bool OnlineSolver::propagateTheory(vec<Lit>& conflict) {
 
 bool OnlineSolver::propagateFromRows(vec<Lit>& conflict) {
   if (!simplex.rowPropagationOn()) return true;
+  // Passes that scan many rows and imply little are thinned out: after
+  // every 1,024 passes made, when under 1 % of the rows scanned implied an
+  // atom, only one pass in twice as many as before is made (up to one in
+  // 64); when more did, twice as many again. A skipped pass forgets its
+  // rows. A large formula decided in millions of decisions with few
+  // conflicts spent 40 % of its time scanning rows.
+  if (rowPassSkip > 0 && (++rowPassesSkipped & ((1u << rowPassSkip) - 1)) != 0) {
+    simplex.skipRowPass();
+    return true;
+  }
+  const SimplexTheory::Statistics& st = simplex.statistics();
+  if (++rowPassesMade % 1024 == 0) {
+    const uint64_t scanned = st.rowsScanned - windowScanned, implied = st.rowImplications - windowImplied;
+    if (100 * implied < scanned)
+      rowPassSkip = std::min(rowPassSkip + 1, 6u);
+    else if (rowPassSkip > 0)
+      --rowPassSkip;
+    windowScanned = st.rowsScanned;
+    windowImplied = st.rowImplications;
+  }
   implied.clear();
   auto wants = [](void* self, Lit q) {
     const OnlineSolver& s = *static_cast<OnlineSolver*>(self);

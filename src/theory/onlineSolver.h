@@ -84,6 +84,9 @@ private:
   unsigned stopPolls = 0;
   uint64_t unatePropagations = 0;
   uint64_t rowPropagations = 0;
+  unsigned rowPassSkip = 0;  // a row pass is made once in 2^rowPassSkip times
+  unsigned rowPassesSkipped = 0;
+  uint64_t rowPassesMade = 0, windowScanned = 0, windowImplied = 0;
   TVar objective = TVar::none();
   bool maximizing = true;
   SimplexTheory::OptimizeResult lastRegion = SimplexTheory::OptimizeResult::Optimal;

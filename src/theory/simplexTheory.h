@@ -150,6 +150,8 @@ public:
   // and their explanations live until a backtrack below it. Returns false
   // with a clause in conflict when a derived bound contradicts a present one.
   typedef bool (*WantsLiteral)(void* context, Lit p);
+  // Forgets the bounds tightened since the last pass, for a pass not made.
+  void skipRowPass() { touched.clear(); }
   bool propagateRows(int trailSize, WantsLiteral wants, void* context, vec<Lit>& implied, vec<Lit>& conflict);
   // The reason clause of p, implied by the last propagateRows that implied
   // it and not backtracked over since: p, then the negated reasons of the
