@@ -3,8 +3,9 @@
 // assertion made at level 0 without a name (or a conjunct at the top of one):
 // it is in force in every later check until reset, so a comparison that the
 // bounds decide may be compiled as the constant it is (termCompiler.cpp says
-// why that is an equivalence). Bounds are exact rationals, each strict or
-// not; only ever tightened.
+// why that is an equivalence). A bound is a value with an infinitesimal, as
+// the simplex's are: a strict lower bound c is c + ε, a strict upper one
+// c - ε. Bounds are only ever tightened.
 #pragma once
 
 #include <optional>
@@ -12,14 +13,14 @@
 
 #include "linear/constraints.h"
 #include "numbers/fastRationals.h"
+#include "numbers/numerics.h"
 #include "smt2/linearTerm.h"
 
 class KnownBounds {
 public:
   struct Bound {
     bool known = false;
-    bool strict = false;
-    FastRational value;
+    coordinateQ value;
   };
   struct Range {
     Bound lower, upper;
@@ -32,8 +33,8 @@ public:
     auto it = ranges.find(v);
     return it == ranges.end() ? nullptr : &it->second;
   }
-  // Tightens v's range with "v <= value" (upper) or "v >= value", strict or not.
-  void tighten(unsigned v, bool upper, const FastRational& value, bool strict);
+  // Tightens v's range with "v <= value" (upper) or "v >= value".
+  void tighten(unsigned v, bool upper, const coordinateQ& value);
   // Takes "d <= 0" (below) or "d >= 0", strict or not, for a d with exactly
   // one variable, as a bound on that variable.
   void add(const LinearTerm& d, bool below, bool strict);
@@ -52,46 +53,35 @@ public:
 private:
   // The least upper (upper) or greatest lower bound of d over the ranges:
   // nothing when a variable lacks the bound it needs.
-  struct Limit {
-    FastRational value;
-    bool strict = false;
-  };
   template <class RangeOf>
-  static std::optional<Limit> limit(const LinearTerm& d, bool upper, const RangeOf& rangeOf);
+  static std::optional<coordinateQ> limit(const LinearTerm& d, bool upper, const RangeOf& rangeOf);
 
   std::unordered_map<unsigned, Range> ranges;  // numeric variable -> its range
 };
 
 template <class RangeOf>
-std::optional<KnownBounds::Limit> KnownBounds::limit(const LinearTerm& d, bool upper, const RangeOf& rangeOf) {
-  Limit l;
-  l.value = d.constant;
+std::optional<coordinateQ> KnownBounds::limit(const LinearTerm& d, bool upper, const RangeOf& rangeOf) {
+  coordinateQ l(d.constant);
   for (const auto& m : d.monomials) {
     const Range* r = rangeOf(m.first);
     if (!r) return std::nullopt;
     // A positive coefficient takes the variable's bound on the same side.
     const Bound& b = (m.second.sign() > 0) == upper ? r->upper : r->lower;
     if (!b.known) return std::nullopt;
-    l.value += m.second * b.value;
-    l.strict = l.strict || b.strict;
+    l += m.second * b.value;
   }
   return l;
 }
 
 template <class RangeOf>
 std::optional<bool> KnownBounds::decide(const LinearTerm& d, comparator op, const RangeOf& rangeOf) {
-  // d <= 0 holds when sup d <= 0 and fails when inf d > 0, or inf d = 0 is
-  // not attained; d >= 0 the other way round.
+  // d <= 0 holds when sup d <= 0 and fails when inf d > 0 (a strict bound
+  // leaves an ε in them); d >= 0 the other way round.
   const bool below = op == LESS_OR_EQUAL;
-  const std::optional<Limit> near = limit(d, below, rangeOf);
-  if (near) {
-    const int s = near->value.sign();
-    if (below ? s <= 0 : s >= 0) return true;
-  }
-  const std::optional<Limit> far = limit(d, !below, rangeOf);
-  if (far) {
-    const int s = far->value.sign();
-    if ((below ? s > 0 : s < 0) || (s == 0 && far->strict)) return false;
-  }
+  const coordinateQ zero;
+  const std::optional<coordinateQ> near = limit(d, below, rangeOf);
+  if (near && (below ? *near <= zero : zero <= *near)) return true;
+  const std::optional<coordinateQ> far = limit(d, !below, rangeOf);
+  if (far && (below ? zero < *far : *far < zero)) return false;
   return std::nullopt;
 }

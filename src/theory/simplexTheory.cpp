@@ -5,7 +5,6 @@
 // the invariants stated in simplexTheory.h.
 #include "theory/simplexTheory.h"
 
-#include <map>
 #include <string>
 
 #include "support/internalError.h"
@@ -38,11 +37,11 @@ TVar SimplexTheory::theoryVarOfNumeric(unsigned i) {
 TVar SimplexTheory::formVariable(const LinearForm<FastInteger>& form) {
   const TVar t = slackOfForm(form);
   pinned[t] = 1;
-  if (detached[t]) reattach(t);
+  if (detached[t]) attachRow(t);
   return t;
 }
 
-void SimplexTheory::reattach(TVar t) {
+void SimplexTheory::attachRow(TVar t) {
   scratchDef.clear();
   Value sum;
   for (const auto& term : definition[t]) {
@@ -94,7 +93,7 @@ void SimplexTheory::retireAtom(Var v) {
 void SimplexTheory::reviveAtom(Var v) {
   if (static_cast<size_t>(v) < atomRetired.size()) atomRetired[v] = 0;
   const TVar t = atoms[v].tvar;
-  if (detached[t]) reattach(t);
+  if (detached[t]) attachRow(t);
 }
 
 TVar SimplexTheory::slackOfForm(const LinearForm<FastInteger>& form) {
@@ -116,21 +115,15 @@ TVar SimplexTheory::slackOfForm(const LinearForm<FastInteger>& form) {
     if (found != slackOf.end()) {
       t = found->second;
     } else {
-      // Numeric variables first (they may be new), then the slack.
-      scratchDef.clear();
-      for (auto it = form.begin(); it != form.end(); ++it) {
-        if ((*it).isZero()) continue;
-        scratchDef.emplace_back(theoryVarOfNumeric(static_cast<unsigned>(it.index())), FastRational(*it));
-      }
+      // Numeric variables first (they may be new), then the slack, whose
+      // row is built from its definition.
+      for (auto it = form.begin(); it != form.end(); ++it)
+        if (!(*it).isZero()) theoryVarOfNumeric(static_cast<unsigned>(it.index()));
       t = newVariable();
       slackOf.emplace(key, t);
-      Value sum;
-      for (const auto& term : scratchDef) {
-        sum += term.second * value[term.first];
-        definition[t].emplace_back(numericOf[term.first], term.second);
-      }
-      tableau.addRow(t, scratchDef);
-      value[t] = sum;
+      for (auto it = form.begin(); it != form.end(); ++it)
+        if (!(*it).isZero()) definition[t].emplace_back(static_cast<unsigned>(it.index()), FastRational(*it));
+      attachRow(t);
     }
   }
   return t;
@@ -138,7 +131,7 @@ TVar SimplexTheory::slackOfForm(const LinearForm<FastInteger>& form) {
 
 void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, bool isUpper, const FastRational& rhs) {
   const TVar t = slackOfForm(form);
-  if (detached[t]) reattach(t);
+  if (detached[t]) attachRow(t);
   if (static_cast<size_t>(v) < atomRetired.size()) atomRetired[v] = 0;
   if (atoms.size() <= static_cast<size_t>(v)) atoms.resize(static_cast<size_t>(v) + 1);
   atoms[v].tvar = t;
@@ -170,7 +163,7 @@ bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<L
   const AtomBound stated = atomBound(a.upper, a.rhs, !sign(p));
   const Side s = sideOf(stated);
   const TVar t = a.tvar;
-  if (detached[t]) reattach(t);
+  if (detached[t]) attachRow(t);
   const Value& v = stated.value;
   Bound& b = bounds[s][t];
   if (b.present() && !tighter(s, v, b.value)) return true;
@@ -298,45 +291,14 @@ CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
 }
 
 void SimplexTheory::explainRow(TVar x, Side s, vec<Lit>& conflict) {
-  verifyRowConflict(x, s);
-  conflict.push(~bounds[s][x].reason);
+  // x - sum a_j x_j = 0, with x's bound on side s and the bounds that limit
+  // the row: checked like every other certificate before it leaves.
+  scratchCertificate.clear();
+  scratchCertificate.push_back(CertificateTerm{bounds[s][x].reason, FastRational(1)});
   for (const Tableau::RowEntry& e : tableau.row(tableau.rowOf(x)))
-    conflict.push(~bounds[limiting(s, e.coeff)][e.var].reason);
-}
-
-void SimplexTheory::verifyRowConflict(TVar x, Side s) const {
-  // The row x = sum a_j x_j must follow from the definitions of the slacks:
-  // def(x) - sum a_j def(x_j) vanishes over the numeric variables.
-  std::map<unsigned, FastRational> identity;
-  auto addDefinition = [&](TVar t, const FastRational& k) {
-    if (numericOf[t] != noNumeric) {
-      identity[numericOf[t]] += k;
-      return;
-    }
-    for (const auto& term : definition[t]) identity[term.first] += k * term.second;
-  };
-  addDefinition(x, FastRational(1));
-  const Tableau::Row& row = tableau.row(tableau.rowOf(x));
-  for (const Tableau::RowEntry& e : row) addDefinition(e.var, -e.coeff);
-  for (const auto& entry : identity)
-    if (!entry.second.isZero()) internalError("conflict row does not follow from the definitions");
-
-  // The reason bounds, read afresh from what their atoms state: the row's
-  // extreme value lies beyond x's own bound.
-  auto reasonBound = [&](Lit reason, TVar t, Side side) {
-    if (reason == lit_Undef) internalError("conflict row with an unbounded variable");
-    const Atom& a = atoms[var(reason)];
-    const AtomBound b = atomBound(a.upper, a.rhs, !sign(reason));
-    if (a.tvar != t || sideOf(b) != side) internalError("conflict with a reason on another bound");
-    return b.value;
-  };
-  Value extreme;
-  for (const Tableau::RowEntry& e : row) {
-    const Side to = limiting(s, e.coeff);
-    extreme += e.coeff * reasonBound(bounds[to][e.var].reason, e.var, to);
-  }
-  const Value own = reasonBound(bounds[s][x].reason, x, s);
-  if (!tighter(s, own, extreme)) internalError("conflict whose bounds are compatible");
+    scratchCertificate.push_back(CertificateTerm{bounds[limiting(s, e.coeff)][e.var].reason, -e.coeff});
+  verifyCertificate(scratchCertificate, "conflict row");
+  for (const CertificateTerm& t : scratchCertificate) conflict.push(~t.lit);
 }
 
 int SimplexTheory::phase(Var v) const {

@@ -239,8 +239,9 @@ private:
 
   TVar newVariable();
   TVar slackOfForm(const LinearForm<FastInteger>& form);
-  // Builds the row of detached slack t again from its definition.
-  void reattach(TVar t);
+  // Makes slack t (in no row) basic with the row of its definition, against
+  // the current basis: for a new form, and for a detached slack again.
+  void attachRow(TVar t);
   TVar theoryVarOfNumeric(unsigned i);
   void setValue(TVar x, const Value& v);  // x non-basic: moves the basic variables of its column
   void markIfBroken(TVar x);
@@ -261,10 +262,9 @@ private:
   // Moves basic x to target through the entry at position pos of its row,
   // then pivots on it.
   void pivotAndUpdate(TVar x, RowPos pos, const Value& target);
+  // The conflict clause of the row of basic x, which cannot reach its bound
+  // on side s; its certificate is checked (verifyCertificate).
   void explainRow(TVar x, Side s, vec<Lit>& conflict);
-  // Aborts unless the conflict's row follows from the definitions and its
-  // reason bounds cannot hold together.
-  void verifyRowConflict(TVar x, Side s) const;
   // The literal of atom w whose bound lies on side s (w true or false).
   Lit literalOnSide(Var w, Side s) const {
     const Atom& o = atoms[w];
