@@ -2,17 +2,21 @@
 // through <hylra/hylra.h>, building every term and reading every model, and
 // prints processor seconds (the file is read before the clock starts) and
 // the answers:
-//   SECONDS CHECK_SECONDS SESSION_SECONDS TERM_SECONDS SAT UNSAT UNKNOWN
-// SECONDS: the whole replay. CHECK_SECONDS: inside check() (the engine's
-// decision and the exact model check, as hylra-smt2's check-sat).
-// SESSION_SECONDS: inside the solver's session (the solver's :session-time):
-// the checks and everything else hylra-smt2 also does for these commands,
-// that is, declaring, compiling the assertions, push, pop and the model
-// values. TERM_SECONDS: making the terms of the assertions in the context.
-// The clock is read around each check and each assertion's terms here, and
-// around each session call inside the library.
+//   SECONDS SESSION_SECONDS SESSION_CALLS CLOCK_READ CHECK_SECONDS TERM_SECONDS SAT UNSAT UNKNOWN
+// SECONDS: the whole replay. SESSION_SECONDS: inside the solver's session
+// (the solver's :session-time): the work hylra-smt2 also does for these
+// commands, that is, declaring, compiling the assertions, push, pop, the
+// checks with their model checks and the model values. SESSION_CALLS: the
+// calls timed; each reads the processor clock twice, a system call whose
+// cost (CLOCK_READ, seconds per read, measured here before the replay) falls
+// half inside and half outside the session. With --detail the replay also
+// reads the clock around each check (CHECK_SECONDS: the engine's decision and
+// the exact model check, as hylra-smt2's check-sat) and around the terms of
+// each assertion (TERM_SECONDS: making them in the context); without it
+// both are -1 and the replay reads no clock of its own.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -26,7 +30,7 @@ namespace {
 
 struct Atom {
   std::vector<std::pair<unsigned, int>> terms;
-  std::string op;
+  hylra::Comparison op;  // read from the file's text once, before the clock starts
   hylra::Rational rhs;
 };
 struct Command {
@@ -61,7 +65,11 @@ std::vector<Command> read(const char* path) {
           const std::size_t colon = term.find(':');
           a.terms.emplace_back(unsigned(std::stoul(term.substr(0, colon))), std::stoi(term.substr(colon + 1)));
         }
-        a.op = atom.substr(s1 + 1, s2 - s1 - 1);
+        const std::string op = atom.substr(s1 + 1, s2 - s1 - 1);
+        a.op = op == "<="   ? hylra::Comparison::LessEqual
+               : op == ">=" ? hylra::Comparison::GreaterEqual
+               : op == "<"  ? hylra::Comparison::Less
+                            : hylra::Comparison::Greater;
         a.rhs = hylra::Rational(atom.substr(s2 + 1));
         c.clause.push_back(std::move(a));
       }
@@ -71,20 +79,34 @@ std::vector<Command> read(const char* path) {
   return commands;
 }
 
-double sessionSeconds(const hylra::Solver& s) {
+double figure(const hylra::Solver& s, const char* key) {
   for (const auto& entry : s.statistics())
-    if (entry.first == ":session-time") return std::stod(entry.second);
+    if (entry.first == key) return std::stod(entry.second);
   return 0;
+}
+
+// Processor seconds of one clock read: the least of a few batches.
+double clockRead() {
+  double best = 1;
+  for (int batch = 0; batch < 5; ++batch) {
+    const int reads = 20000;
+    const double start = processorSeconds();
+    for (int i = 0; i < reads; ++i) processorSeconds();
+    best = std::min(best, (processorSeconds() - start) / (reads + 1));
+  }
+  return best;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: bench_cpp PROBLEM.txt\n";
+  const bool detail = argc == 3 && std::string(argv[2]) == "--detail";
+  if (argc != 2 && !detail) {
+    std::cerr << "usage: bench_cpp PROBLEM.txt [--detail]\n";
     return 2;
   }
   const std::vector<Command> commands = read(argv[1]);
+  const double clock = clockRead();
   const double start = processorSeconds();
   hylra::Context ctx;
   hylra::Solver s(ctx);
@@ -92,25 +114,35 @@ int main(int argc, char** argv) {
   std::vector<hylra::Term> xs;
   unsigned answers[3] = {0, 0, 0};
   double checking = 0, building = 0;
+  std::vector<hylra::Term> atoms, products;  // reused, as a program building many terms would
   for (const Command& c : commands) {
     switch (c.kind) {
       case 'v':
         for (unsigned i = 0; i < c.count; ++i) xs.push_back(ctx.real("x" + std::to_string(i)));
         break;
       case 'a': {
-        const double before = processorSeconds();
-        std::vector<hylra::Term> atoms;
+        const double before = detail ? processorSeconds() : 0;
+        atoms.clear();
         for (const Atom& a : c.clause) {
-          std::vector<hylra::Term> products;
+          products.clear();
           for (const auto& t : a.terms) products.push_back(t.second * xs[t.first]);
           const hylra::Term lhs = hylra::sum(products);
-          atoms.push_back(a.op == "<="   ? lhs <= a.rhs
-                          : a.op == ">=" ? lhs >= a.rhs
-                          : a.op == "<"  ? lhs < a.rhs
-                                         : lhs > a.rhs);
+          switch (a.op) {
+            case hylra::Comparison::LessEqual:
+              atoms.push_back(lhs <= a.rhs);
+              break;
+            case hylra::Comparison::GreaterEqual:
+              atoms.push_back(lhs >= a.rhs);
+              break;
+            case hylra::Comparison::Less:
+              atoms.push_back(lhs < a.rhs);
+              break;
+            default:
+              atoms.push_back(lhs > a.rhs);
+          }
         }
         const hylra::Term clause = atoms.size() == 1 ? atoms[0] : hylra::orOf(atoms);
-        building += processorSeconds() - before;
+        if (detail) building += processorSeconds() - before;
         s.add(clause);
         break;
       }
@@ -121,9 +153,9 @@ int main(int argc, char** argv) {
         s.pop();
         break;
       default: {
-        const double before = processorSeconds();
+        const double before = detail ? processorSeconds() : 0;
         const hylra::Result r = s.check();
-        checking += processorSeconds() - before;
+        if (detail) checking += processorSeconds() - before;
         ++answers[int(r)];
         if (r == hylra::Result::Sat) {
           const hylra::Model m = s.model();
@@ -133,7 +165,8 @@ int main(int argc, char** argv) {
     }
   }
   const double seconds = processorSeconds() - start;
-  std::printf("%.3f %.3f %.3f %.3f %u %u %u\n", seconds, checking, sessionSeconds(s), building, answers[0], answers[1],
-              answers[2]);
+  if (!detail) checking = building = -1;
+  std::printf("%.6f %.6f %.0f %.9f %.6f %.6f %u %u %u\n", seconds, figure(s, ":session-time"),
+              figure(s, ":session-calls"), clock, checking, building, answers[0], answers[1], answers[2]);
   return 0;
 }

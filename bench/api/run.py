@@ -26,16 +26,21 @@ import problems  # noqa: E402
 
 FIGURES = """\
 C++ door figures (processor seconds, measured inside bench_api_cpp):
-  over checks  = (replay - check) / check: everything outside check() counted
-                 as the door's, compiling the assertions and push/pop included.
-  over session = (replay - session) / session: the door's own overhead. session
-                 is the time inside the solver's session (Solver :session-time),
+  session      = the time inside the solver's session (Solver :session-time),
                  the work every door does, as hylra-smt2 does it after parsing:
                  declaring, compiling assertions, push/pop, checks with their
-                 model checks, model values. The rest is the door's: making
-                 terms in the Context ("terms", timed around them) and handing
-                 them over (copying into the session's store, commands, model
-                 reads: "other")."""
+                 model checks, model values. Timing it reads the processor
+                 clock twice a call, a system call; the cost of one read is
+                 measured, and half of each pair is taken out of the session's
+                 time and half out of the door's.
+  over session = (replay - session) / session: the door's own overhead, that
+                 is, making the terms in the Context and handing them over
+                 (copying into the session's store, commands, model reads).
+  over checks  = (replay - check) / check: everything outside check() counted
+                 as the door's, compiling the assertions and push/pop included.
+  The check and terms figures come from a second replay that also reads the
+  clock around each check and each assertion's terms (--detail); its own
+  clock reads are not taken out."""
 
 
 def limit():
@@ -84,20 +89,25 @@ def main():
                     figures[f"python {door}"] = f["seconds"]
                     print(f"{name:12} {'Python ' + door:22} {f['seconds']:8.3f}  {answers}")
             if "cpp" in doors:
+                program = os.path.join(build, "bench", "api", "bench_api_cpp")
+
                 def once():
-                    out, _ = run([os.path.join(build, "bench", "api", "bench_api_cpp"), text])
-                    seconds, check, session, terms, *answers = out.stdout.split()
-                    f = {"cpp": float(seconds), "check": float(check), "session": float(session),
-                         "terms": float(terms)}
+                    out, _ = run([program, text])
+                    seconds, session, calls, clock, _, _, *answers = out.stdout.split()
+                    reads = float(calls) * float(clock)  # one read of each pair
+                    f = {"cpp": float(seconds) - reads, "session": float(session) - reads}
+                    out, _ = run([program, text, "--detail"])
+                    seconds, _, _, _, check, terms, *_ = out.stdout.split()
+                    f["check"] = float(check)
+                    f["terms"] = float(terms)
                     # The ratios of each run: their medians are steadier than ratios of medians.
-                    for part in ("check", "session"):
-                        f[f"over {part}"] = 100 * (f["cpp"] - f[part]) / max(f[part], 1e-9)
+                    f["over session"] = 100 * (f["cpp"] - f["session"]) / max(f["session"], 1e-9)
+                    f["over check"] = 100 * (float(seconds) - f["check"]) / max(f["check"], 1e-9)
                     return f, "/".join(answers)
                 f, answers = median_runs(args.runs, once)
                 figures.update(f)
-                print(f"{name:12} {'C++ interface':22} {f['cpp']:8.3f}  {answers}  (check {f['check']:.3f}, "
-                      f"session {f['session']:.3f}, terms {f['terms']:.3f}, "
-                      f"other {f['cpp'] - f['session'] - f['terms']:.3f})")
+                print(f"{name:12} {'C++ interface':22} {f['cpp']:8.3f}  {answers}  (session {f['session']:.3f}; "
+                      f"with --detail: check {f['check']:.3f}, terms {f['terms']:.3f})")
             if "smt2" in doors:
                 def once():
                     out, process = run([os.path.join(build, "hylra-smt2"), smt2])

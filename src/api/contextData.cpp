@@ -33,7 +33,11 @@ const char* sortText(NodeSort s) { return s == NodeSort::Bool ? "Bool" : "Real";
   }
 }
 
+const char* const kOpNames[kOps] = {"not", "and", "or", "xor", "=>", "=", "distinct", "ite",
+                                    "+",   "-",   "*",  "/",   "<=", "<", ">=",       ">"};
+
 ContextData::ContextData() {
+  for (std::size_t i = 0; i < kOps; ++i) opHeads[i] = head(kOpNames[i]);
   trueNode = atom(SKind::Symbol, "true", NodeSort::Bool);
   falseNode = atom(SKind::Symbol, "false", NodeSort::Bool);
   zeroNode = atom(SKind::Numeral, "0", NodeSort::Real);
@@ -116,6 +120,19 @@ SRef ContextData::constant(const std::string& name, Sort sort) {
 SRef ContextData::number(const FastRational& q) {
   if (q.isZero()) return zeroNode;
   if (q == FastRational(1)) return oneNode;
+  SRef* small = nullptr;
+  if (q.hasWord() && q.get_den() == FastInteger(1)) {
+    const double n = q.get_d();  // exact: a word
+    if (n >= -kSmallNumerals && n <= kSmallNumerals) {
+      if (smallNumeralNodes.empty()) smallNumeralNodes.assign(2 * kSmallNumerals + 1, SRef(-1));
+      small = &smallNumeralNodes[std::size_t(long(n) + kSmallNumerals)];
+      if (*small != SRef(-1)) return *small;
+    }
+  }
+  if (!small && q.hasWord()) {
+    auto known = numeralNodes.find(q);
+    if (known != numeralNodes.end()) return known->second;
+  }
   const bool negative = q.sign() < 0;
   const FastRational a = negative ? -q : q;
   const FastInteger d = a.get_den();
@@ -130,6 +147,10 @@ SRef ContextData::number(const FastRational& q) {
   }
   flags[r] = kNumeral;
   numerals.emplace_back(r, q);
+  if (small)
+    *small = r;
+  else if (q.hasWord())
+    numeralNodes.emplace(q, r);
   return r;
 }
 
@@ -139,9 +160,8 @@ const FastRational& ContextData::numeralValue(SRef r) const {
   return found->second;
 }
 
-SRef ContextData::apply(std::string_view op, const SRef* operands, std::size_t count) {
-  // The operator symbol is interned first: a failure drops only the list.
-  const SRef opNode = head(op);
+SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
+  const std::string_view op = kOpNames[std::size_t(o)];
   const SExprPool::Mark mark = pool.mark();
   const std::size_t nodes = sorts.size();
   // Most operations have a few operands: their list is made without a heap
@@ -153,7 +173,7 @@ SRef ContextData::apply(std::string_view op, const SRef* operands, std::size_t c
     many.resize(count + 1);
     children = many.data();
   }
-  children[0] = opNode;
+  children[0] = opHeads[std::size_t(o)];
   std::copy(operands, operands + count, children + 1);
   const SRef r = list(children, count + 1, NodeSort::None);
   auto fail = [&](const std::string& message) {
@@ -174,36 +194,51 @@ SRef ContextData::apply(std::string_view op, const SRef* operands, std::size_t c
     if (count < lo || count > hi) fail(std::string(op) + " given " + std::to_string(count) + " arguments: " + shown(r));
   };
   NodeSort result = NodeSort::Bool;
-  if (op == "not") {
-    requireCount(1, 1);
-    requireSort(NodeSort::Bool);
-  } else if (op == "and" || op == "or" || op == "xor" || op == "=>") {
-    requireCount(1, std::size_t(-1));
-    requireSort(NodeSort::Bool);
-  } else if (op == "=" || op == "distinct") {
-    requireCount(2, std::size_t(-1));
-    requireSort(sorts[operands[0]]);
-  } else if (op == "ite") {
-    requireCount(3, 3);
-    if (sorts[operands[0]] != NodeSort::Bool) fail("the condition of ite must be Bool");
-    if (sorts[operands[1]] != sorts[operands[2]]) fail("the branches of ite have different sorts: " + shown(r));
-    result = sorts[operands[1]];
-  } else if (op == "+" || op == "-" || op == "*") {
-    requireCount(1, std::size_t(-1));
-    requireSort(NodeSort::Real);
-    result = NodeSort::Real;
-  } else if (op == "/") {
-    requireCount(2, std::size_t(-1));
-    requireSort(NodeSort::Real);
-    for (std::size_t i = 1; i < count; ++i)
-      if ((flags[operands[i]] & kNumeral) && numeralValue(operands[i]).isZero())
-        fail("division by zero in " + shown(r));
-    result = NodeSort::Real;
-  } else if (op == "<=" || op == "<" || op == ">=" || op == ">") {
-    requireCount(2, std::size_t(-1));
-    requireSort(NodeSort::Real);
-  } else {
-    fail("unknown operation " + std::string(op));
+  switch (o) {
+    case Op::Not:
+      requireCount(1, 1);
+      requireSort(NodeSort::Bool);
+      break;
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+    case Op::Implies:
+      requireCount(1, std::size_t(-1));
+      requireSort(NodeSort::Bool);
+      break;
+    case Op::Eq:
+    case Op::Distinct:
+      requireCount(2, std::size_t(-1));
+      requireSort(sorts[operands[0]]);
+      break;
+    case Op::Ite:
+      requireCount(3, 3);
+      if (sorts[operands[0]] != NodeSort::Bool) fail("the condition of ite must be Bool");
+      if (sorts[operands[1]] != sorts[operands[2]]) fail("the branches of ite have different sorts: " + shown(r));
+      result = sorts[operands[1]];
+      break;
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+      requireCount(1, std::size_t(-1));
+      requireSort(NodeSort::Real);
+      result = NodeSort::Real;
+      break;
+    case Op::Div:
+      requireCount(2, std::size_t(-1));
+      requireSort(NodeSort::Real);
+      for (std::size_t i = 1; i < count; ++i)
+        if ((flags[operands[i]] & kNumeral) && numeralValue(operands[i]).isZero())
+          fail("division by zero in " + shown(r));
+      result = NodeSort::Real;
+      break;
+    case Op::Le:
+    case Op::Lt:
+    case Op::Ge:
+    case Op::Gt:
+      requireCount(2, std::size_t(-1));
+      requireSort(NodeSort::Real);
+      break;
   }
   sorts[r] = result;
   return r;

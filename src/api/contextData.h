@@ -29,6 +29,11 @@ struct RationalData {
 // no term of its own (the operator symbol at the head of a list).
 enum class NodeSort : std::uint8_t { Bool, Real, None };
 
+// The operations a context makes, in the order of kOpNames.
+enum class Op : std::uint8_t { Not, And, Or, Xor, Implies, Eq, Distinct, Ite, Add, Sub, Mul, Div, Le, Lt, Ge, Gt };
+constexpr std::size_t kOps = 16;
+extern const char* const kOpNames[kOps];
+
 struct ContextData {
   ContextData();
 
@@ -39,10 +44,16 @@ struct ContextData {
   // The value of every numeral node, in the order they were made (by node,
   // so a binary search finds one): a vector grows cheaper than a hash map.
   std::vector<std::pair<SRef, FastRational>> numerals;
+  // The node of every word-sized numeral made so far: a coefficient or a
+  // bound met again is the same node, which the solvers copy and compile once.
+  std::unordered_map<FastRational, SRef> numeralNodes;
+  static constexpr int kSmallNumerals = 1024;  // integers in [-kSmallNumerals, kSmallNumerals]:
+  std::vector<SRef> smallNumeralNodes;         // their nodes by value, without hashing
   std::unordered_map<std::string, SRef> constantsByName;
   std::vector<SRef> constantOrder;
   std::unordered_set<std::string> labels;           // names of named assertions, in any solver
   std::vector<std::pair<std::string, SRef>> heads;  // operator symbols, one node each
+  SRef opHeads[kOps];                               // the node of each operation's symbol
   SRef trueNode, falseNode, zeroNode, oneNode;
 
   static constexpr std::uint8_t kConstant = 1, kNumeral = 2;
@@ -53,7 +64,7 @@ struct ContextData {
   const FastRational& numeralValue(SRef r) const;
   // The operation `op` on the operands, sort-checked (the messages are the
   // term compiler's); throws hylra::Exception.
-  SRef apply(std::string_view op, const SRef* operands, std::size_t count);
+  SRef apply(Op op, const SRef* operands, std::size_t count);
 
   Sort sortOf(SRef r) const { return sorts[r] == NodeSort::Bool ? Sort::Bool : Sort::Real; }
   // The operands of a list term (its children after the operator).

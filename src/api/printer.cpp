@@ -13,7 +13,17 @@ namespace detail {
 
 namespace {
 
+// A negative or fractional numeral: (- n), (/ n d), (- (/ n d)). A context
+// makes each such value once, so one may occur many times under a root.
+bool numeral(const SExprPool& pool, SRef r) {
+  if (!pool.isList(r)) return pool.kind(r) == SKind::Numeral;
+  const std::string_view op = pool.text(pool.child(r, 0));
+  if (pool.size(r) == 3 && op == "/") return numeral(pool, pool.child(r, 1)) && numeral(pool, pool.child(r, 2));
+  return pool.size(r) == 2 && op == "-" && numeral(pool, pool.child(r, 1));
+}
+
 bool small(const SExprPool& pool, SRef r) {
+  if (numeral(pool, r)) return true;
   if (pool.size(r) > 3) return false;
   for (std::size_t i = 0; i < pool.size(r); ++i)
     if (pool.isList(pool.child(r, i))) return false;

@@ -1,6 +1,7 @@
 // hylra::Rational on the solver's own exact numbers (numbers/fastRationals.h).
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "api/contextData.h"
 #include "hylra/rational.h"
@@ -14,6 +15,19 @@ namespace {
 std::shared_ptr<const RationalData> make(FastRational q) {
   if (q.isZero()) return nullptr;
   return std::make_shared<const RationalData>(RationalData{std::move(q)});
+}
+
+// Small integers are shared: a coefficient written as an int costs no
+// allocation.
+std::shared_ptr<const RationalData> smallInteger(int n) {
+  constexpr int kLimit = 256;
+  static const std::vector<std::shared_ptr<const RationalData>> table = [] {
+    std::vector<std::shared_ptr<const RationalData>> t;
+    for (int i = -kLimit; i <= kLimit; ++i) t.push_back(make(FastRational(i)));
+    return t;
+  }();
+  if (n >= -kLimit && n <= kLimit) return table[std::size_t(n + kLimit)];
+  return make(FastRational(n));
 }
 
 const RationalData& zero() {
@@ -67,9 +81,9 @@ FastRational fromWideUnsigned(unsigned long long n) {
 }  // namespace
 
 Rational::Rational() = default;
-Rational::Rational(int n) : value(make(FastRational(n))) {}
-Rational::Rational(long n) : value(make(fromWide(n))) {}
-Rational::Rational(long long n) : value(make(fromWide(n))) {}
+Rational::Rational(int n) : value(smallInteger(n)) {}
+Rational::Rational(long n) : Rational(static_cast<long long>(n)) {}
+Rational::Rational(long long n) : value(n >= INT_MIN && n <= INT_MAX ? smallInteger(int(n)) : make(fromWide(n))) {}
 Rational::Rational(unsigned n) : value(make(fromWideUnsigned(n))) {}
 Rational::Rational(unsigned long n) : value(make(fromWideUnsigned(n))) {}
 Rational::Rational(unsigned long long n) : value(make(fromWideUnsigned(n))) {}

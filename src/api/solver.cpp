@@ -88,7 +88,9 @@ struct SolverData {
   // Runs a command of the store; errors become hylra::Exception.
   void execute(SRef command, bool deep) {
     changed();
-    if (out.tellp() > 4096) out.str("");
+    // The session's answers are not read here: its channel is emptied now
+    // and then (asking its length costs more than the command).
+    if ((++executed & 255) == 0) out.str("");
     try {
       inSession([&]() { run(deep, [&]() { session.execute(session.store(), command); }); });
     } catch (...) {
@@ -108,6 +110,7 @@ struct SolverData {
       double start = processorSeconds();
       ~Count() { total += processorSeconds() - start; }
     } count{sessionSeconds};
+    ++sessionCalls;
     f();
   }
   static double processorSeconds() {
@@ -145,8 +148,10 @@ struct SolverData {
   bool readScript = false;                       // terms of unknown depth were asserted
   std::size_t adopted = 0;                       // symbols of the session already seen by adoptDeclared
   std::uint64_t generation = 0;                  // counts the changes of the session
+  std::uint64_t executed = 0;                    // commands run by execute
   bool timing = false;                           // count sessionSeconds
   double sessionSeconds = 0;                     // processor time inside the session while timing
+  std::uint64_t sessionCalls = 0;                // calls timed (each read the clock twice)
 };
 
 void SolverData::declare(SRef constant) {
@@ -200,7 +205,9 @@ SRef SolverData::toStore(SRef root) {
     children.clear();
     for (std::size_t i = 0; i < from.size(r); ++i) {
       const SRef c = from.child(r, i);
-      if (hasParent[c] && from.isList(c)) store.markShared(stored[c]);
+      // A numeral is one node wherever it occurs, and costs nothing to
+      // compile again: only operations are worth the compiler's memory.
+      if (hasParent[c] && from.isList(c) && !(ctx->flags[c] & ContextData::kNumeral)) store.markShared(stored[c]);
       hasParent[c] = 1;
       children.push_back(stored[c]);
     }
@@ -413,6 +420,7 @@ Statistics Solver::statistics() const {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f", data->sessionSeconds);
     result.emplace_back(":session-time", seconds);
+    result.emplace_back(":session-calls", std::to_string(data->sessionCalls));
   }
   return result;
 }

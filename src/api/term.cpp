@@ -8,6 +8,7 @@
 namespace hylra {
 
 using detail::ContextData;
+using detail::Op;
 
 const char* toString(Sort s) { return s == Sort::Bool ? "Bool" : "Real"; }
 
@@ -34,21 +35,18 @@ const ContextData& dataOf(const Term& t) {
 }
 
 // The context of the operands, which must be one.
-std::shared_ptr<ContextData> common(const Term* terms, std::size_t count) {
+const std::shared_ptr<ContextData>& common(const Term* terms, std::size_t count) {
   if (count == 0) throw Exception("an operation needs at least one operand");
-  std::shared_ptr<ContextData> c;
   for (std::size_t i = 0; i < count; ++i) {
     if (terms[i].isNull()) throw Exception("null term");
-    if (!c)
-      c = terms[i].contextData();
-    else if (c != terms[i].contextData())
+    if (terms[i].contextData() != terms[0].contextData())
       throw Exception("terms of different contexts cannot be combined");
   }
-  return c;
+  return terms[0].contextData();
 }
 
-Term make(std::string_view op, const Term* terms, std::size_t count) {
-  std::shared_ptr<ContextData> c = common(terms, count);
+Term make(Op op, const Term* terms, std::size_t count) {
+  const std::shared_ptr<ContextData>& c = common(terms, count);
   SRef few[8];  // most operations have few operands: no heap allocation for them
   std::vector<SRef> many;
   SRef* refs = few;
@@ -57,15 +55,33 @@ Term make(std::string_view op, const Term* terms, std::size_t count) {
     refs = many.data();
   }
   for (std::size_t i = 0; i < count; ++i) refs[i] = terms[i].id();
-  const SRef r = c->apply(op, refs, count);
-  return Term(std::move(c), r);
+  return Term(c, c->apply(op, refs, count));
 }
 
-Term make(std::string_view op, std::initializer_list<Term> terms) { return make(op, terms.begin(), terms.size()); }
+// The operators below make their operands' nodes without handles of their
+// own: each handle copied would cost two atomic counts.
+Term make(Op op, const Term& a) { return make(op, &a, 1); }
 
-Term numberLike(const Term& t, const Rational& q) {
+Term make(Op op, const Term& a, const Term& b) {
+  if (a.isNull() || b.isNull()) throw Exception("null term");
+  const std::shared_ptr<ContextData>& c = a.contextData();
+  if (b.contextData() != c) throw Exception("terms of different contexts cannot be combined");
+  const SRef refs[2] = {a.id(), b.id()};
+  return Term(c, c->apply(op, refs, 2));
+}
+
+Term make(Op op, const Term& c, const Term& a, const Term& b) {
+  const Term terms[3] = {c, a, b};
+  return make(op, terms, 3);
+}
+
+// t op q, or q op t when the number comes first.
+Term withNumber(Op op, const Term& t, const Rational& q, bool numberFirst) {
   if (t.isNull()) throw Exception("null term");
-  return Term(t.contextData(), t.contextData()->number(q.data().value));
+  const std::shared_ptr<ContextData>& c = t.contextData();
+  const SRef n = c->number(q.data().value);
+  const SRef refs[2] = {numberFirst ? n : t.id(), numberFirst ? t.id() : n};
+  return Term(c, c->apply(op, refs, 2));
 }
 
 }  // namespace
@@ -125,62 +141,62 @@ std::vector<Term> Context::constants() const {
   return result;
 }
 
-Term operator+(const Term& a, const Term& b) { return make("+", {a, b}); }
-Term operator-(const Term& a, const Term& b) { return make("-", {a, b}); }
-Term operator*(const Term& a, const Term& b) { return make("*", {a, b}); }
-Term operator/(const Term& a, const Term& b) { return make("/", {a, b}); }
+Term operator+(const Term& a, const Term& b) { return make(Op::Add, a, b); }
+Term operator-(const Term& a, const Term& b) { return make(Op::Sub, a, b); }
+Term operator*(const Term& a, const Term& b) { return make(Op::Mul, a, b); }
+Term operator/(const Term& a, const Term& b) { return make(Op::Div, a, b); }
 Term operator-(const Term& a) {
-  if (a.isNumeral()) return numberLike(a, -a.numeral());
-  return make("-", {a});
+  if (a.isNumeral()) return Term(a.contextData(), a.contextData()->number(-a.contextData()->numeralValue(a.id())));
+  return make(Op::Sub, a);
 }
-Term operator+(const Term& a, const Rational& b) { return a + numberLike(a, b); }
-Term operator+(const Rational& a, const Term& b) { return numberLike(b, a) + b; }
-Term operator-(const Term& a, const Rational& b) { return a - numberLike(a, b); }
-Term operator-(const Rational& a, const Term& b) { return numberLike(b, a) - b; }
-Term operator*(const Term& a, const Rational& b) { return a * numberLike(a, b); }
-Term operator*(const Rational& a, const Term& b) { return numberLike(b, a) * b; }
-Term operator/(const Term& a, const Rational& b) { return a / numberLike(a, b); }
+Term operator+(const Term& a, const Rational& b) { return withNumber(Op::Add, a, b, false); }
+Term operator+(const Rational& a, const Term& b) { return withNumber(Op::Add, b, a, true); }
+Term operator-(const Term& a, const Rational& b) { return withNumber(Op::Sub, a, b, false); }
+Term operator-(const Rational& a, const Term& b) { return withNumber(Op::Sub, b, a, true); }
+Term operator*(const Term& a, const Rational& b) { return withNumber(Op::Mul, a, b, false); }
+Term operator*(const Rational& a, const Term& b) { return withNumber(Op::Mul, b, a, true); }
+Term operator/(const Term& a, const Rational& b) { return withNumber(Op::Div, a, b, false); }
 
-Term operator<=(const Term& a, const Term& b) { return make("<=", {a, b}); }
-Term operator<(const Term& a, const Term& b) { return make("<", {a, b}); }
-Term operator>=(const Term& a, const Term& b) { return make(">=", {a, b}); }
-Term operator>(const Term& a, const Term& b) { return make(">", {a, b}); }
-Term operator==(const Term& a, const Term& b) { return make("=", {a, b}); }
-Term operator!=(const Term& a, const Term& b) { return make("distinct", {a, b}); }
-Term operator<=(const Term& a, const Rational& b) { return a <= numberLike(a, b); }
-Term operator<(const Term& a, const Rational& b) { return a < numberLike(a, b); }
-Term operator>=(const Term& a, const Rational& b) { return a >= numberLike(a, b); }
-Term operator>(const Term& a, const Rational& b) { return a > numberLike(a, b); }
-Term operator==(const Term& a, const Rational& b) { return a == numberLike(a, b); }
-Term operator!=(const Term& a, const Rational& b) { return a != numberLike(a, b); }
-Term operator<=(const Rational& a, const Term& b) { return numberLike(b, a) <= b; }
-Term operator<(const Rational& a, const Term& b) { return numberLike(b, a) < b; }
-Term operator>=(const Rational& a, const Term& b) { return numberLike(b, a) >= b; }
-Term operator>(const Rational& a, const Term& b) { return numberLike(b, a) > b; }
-Term operator==(const Rational& a, const Term& b) { return numberLike(b, a) == b; }
-Term operator!=(const Rational& a, const Term& b) { return numberLike(b, a) != b; }
+Term operator<=(const Term& a, const Term& b) { return make(Op::Le, a, b); }
+Term operator<(const Term& a, const Term& b) { return make(Op::Lt, a, b); }
+Term operator>=(const Term& a, const Term& b) { return make(Op::Ge, a, b); }
+Term operator>(const Term& a, const Term& b) { return make(Op::Gt, a, b); }
+Term operator==(const Term& a, const Term& b) { return make(Op::Eq, a, b); }
+Term operator!=(const Term& a, const Term& b) { return make(Op::Distinct, a, b); }
+Term operator<=(const Term& a, const Rational& b) { return withNumber(Op::Le, a, b, false); }
+Term operator<(const Term& a, const Rational& b) { return withNumber(Op::Lt, a, b, false); }
+Term operator>=(const Term& a, const Rational& b) { return withNumber(Op::Ge, a, b, false); }
+Term operator>(const Term& a, const Rational& b) { return withNumber(Op::Gt, a, b, false); }
+Term operator==(const Term& a, const Rational& b) { return withNumber(Op::Eq, a, b, false); }
+Term operator!=(const Term& a, const Rational& b) { return withNumber(Op::Distinct, a, b, false); }
+Term operator<=(const Rational& a, const Term& b) { return withNumber(Op::Le, b, a, true); }
+Term operator<(const Rational& a, const Term& b) { return withNumber(Op::Lt, b, a, true); }
+Term operator>=(const Rational& a, const Term& b) { return withNumber(Op::Ge, b, a, true); }
+Term operator>(const Rational& a, const Term& b) { return withNumber(Op::Gt, b, a, true); }
+Term operator==(const Rational& a, const Term& b) { return withNumber(Op::Eq, b, a, true); }
+Term operator!=(const Rational& a, const Term& b) { return withNumber(Op::Distinct, b, a, true); }
 
-Term operator!(const Term& a) { return make("not", {a}); }
-Term operator&&(const Term& a, const Term& b) { return make("and", {a, b}); }
-Term operator||(const Term& a, const Term& b) { return make("or", {a, b}); }
-Term implies(const Term& a, const Term& b) { return make("=>", {a, b}); }
-Term xorOf(const Term& a, const Term& b) { return make("xor", {a, b}); }
-Term ite(const Term& c, const Term& a, const Term& b) { return make("ite", {c, a, b}); }
+Term operator!(const Term& a) { return make(Op::Not, a); }
+Term operator&&(const Term& a, const Term& b) { return make(Op::And, a, b); }
+Term operator||(const Term& a, const Term& b) { return make(Op::Or, a, b); }
+Term implies(const Term& a, const Term& b) { return make(Op::Implies, a, b); }
+Term xorOf(const Term& a, const Term& b) { return make(Op::Xor, a, b); }
+Term ite(const Term& c, const Term& a, const Term& b) { return make(Op::Ite, c, a, b); }
 
 Term sum(const std::vector<Term>& terms) {
   if (terms.size() == 1) {
     common(terms.data(), 1);
-    if (!terms[0].isReal()) make("+", terms.data(), 1);  // the sort error
+    if (!terms[0].isReal()) make(Op::Add, terms.data(), 1);  // the sort error
     return terms[0];
   }
-  return make("+", terms.data(), terms.size());
+  return make(Op::Add, terms.data(), terms.size());
 }
-Term andOf(const std::vector<Term>& terms) { return make("and", terms.data(), terms.size()); }
-Term orOf(const std::vector<Term>& terms) { return make("or", terms.data(), terms.size()); }
-Term distinct(const std::vector<Term>& terms) { return make("distinct", terms.data(), terms.size()); }
+Term andOf(const std::vector<Term>& terms) { return make(Op::And, terms.data(), terms.size()); }
+Term orOf(const std::vector<Term>& terms) { return make(Op::Or, terms.data(), terms.size()); }
+Term distinct(const std::vector<Term>& terms) { return make(Op::Distinct, terms.data(), terms.size()); }
 Term compare(Comparison op, const std::vector<Term>& terms) {
-  static const char* const names[] = {"<=", "<", ">=", ">", "="};
-  return make(names[int(op)], terms.data(), terms.size());
+  static const Op ops[] = {Op::Le, Op::Lt, Op::Ge, Op::Gt, Op::Eq};
+  return make(ops[int(op)], terms.data(), terms.size());
 }
 
 }  // namespace hylra

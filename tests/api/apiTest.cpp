@@ -130,6 +130,20 @@ TEST(Terms, PrintAsSmtLib) {
   EXPECT_EQ((s <= s + x).toString(), "(let ((@t1 (* (+ x y) 3))) (<= @t1 (+ @t1 x)))");
   EXPECT_EQ(s.op(), "*");
   EXPECT_EQ(s.children().size(), 2u);
+  // A value made again is the same node; written out it stays a numeral,
+  // never a let-bound name.
+  const Rational third("-1/3");
+  const Term uses = x * third + y * third <= third;
+  EXPECT_TRUE(ctx.number(third).same(uses.children()[1]));
+  EXPECT_EQ(uses.toString(), "(<= (+ (* x (- (/ 1 3))) (* y (- (/ 1 3)))) (- (/ 1 3)))");
+  // Solved with the shared value in three places, across push and pop.
+  Solver solver(ctx);
+  solver.push();
+  solver.add(uses && x >= 1);
+  ASSERT_EQ(solver.check(), Result::Sat);
+  solver.pop();
+  solver.add(uses && x + y <= 0);
+  EXPECT_EQ(solver.check(), Result::Unsat);
 }
 
 TEST_P(Engines, SatModelIsExactAndSatisfiesEveryAssertion) {
@@ -313,11 +327,12 @@ TEST(Solver, StatisticsCountTheSearch) {
 TEST(Solver, SessionTimeIsCountedOnlyWhileOn) {
   Context ctx;
   Solver s(ctx);
-  auto sessionTime = [&]() -> double {
+  auto figure = [&](const char* key) -> double {
     for (const auto& entry : s.statistics())
-      if (entry.first == ":session-time") return std::stod(entry.second);
+      if (entry.first == key) return std::stod(entry.second);
     return -1;
   };
+  auto sessionTime = [&]() { return figure(":session-time"); };
   addPigeonhole(ctx, s, 4);
   EXPECT_EQ(s.check(), Result::Unsat);
   EXPECT_EQ(sessionTime(), -1);  // off: no figure
@@ -339,6 +354,12 @@ TEST(Solver, SessionTimeIsCountedOnlyWhileOn) {
   EXPECT_EQ(s.check(), Result::Unsat);
   s.setSessionTiming(true);
   EXPECT_EQ(sessionTime(), failed);
+  // Every timed call is counted: push, the declarations and assertions, the
+  // check and the failed pop at least; the untimed ones are not.
+  const double calls = figure(":session-calls");
+  EXPECT_GE(calls, 4);
+  s.push();
+  EXPECT_EQ(figure(":session-calls"), calls + 1);
 }
 
 TEST(Solver, ReadsScriptsAndAdoptsTheirConstants) {

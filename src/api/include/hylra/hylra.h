@@ -89,7 +89,8 @@ public:
   // written once, bound by let.
   std::string toString() const;
   // Terms are not hash-consed: two terms are the same when they are the
-  // same node, that is, made once and copied.
+  // same node, that is, made once and copied. Numerals are the exception:
+  // a context makes each value (of machine-word size) once.
   bool same(const Term& o) const { return ctx == o.ctx && ref == o.ref; }
   std::uint32_t id() const { return ref; }
   Context context() const;
@@ -281,7 +282,8 @@ public:
   // compiling assertions, push and pop, the checks with their model checks,
   // and computing model values. The rest of a program's time in the library
   // is the interface's own (making terms and handing them to the session).
-  // Off by default: each timed call reads the processor clock twice.
+  // Off by default: each timed call reads the processor clock twice, and
+  // :session-calls counts them (a measurement can subtract the clock's cost).
   void setSessionTiming(bool on);
 
   // Runs the commands of an SMT-LIB 2 script on this solver (declarations,
