@@ -334,6 +334,17 @@ void checkRationalPair(const Q& qa, const Q& qb, unsigned pathA, unsigned pathB)
   EXPECT_SAME_Q(b, qb, what + " (right operand)");
 }
 
+// c += a * b, the fused update of tableau rows, in every pairing of forms.
+void checkAddProduct(const Q& qc, const Q& qa, const Q& qb, unsigned path) {
+  const FastRational a = make(qa, path), b = make(qb, path / 2 + 1);
+  FastRational c = make(qc, path + 2);
+  Q r;
+  mpq_mul(r.v, qa.v, qb.v);
+  mpq_add(r.v, r.v, qc.v);
+  c.addProduct(a, b);
+  EXPECT_SAME_Q(c, r, qc.str() + " += " + qa.str() + " * " + qb.str());
+}
+
 void checkRational(const Q& q, unsigned path) {
   const FastRational x = make(q, path);
   const std::string what = q.str();
@@ -435,6 +446,10 @@ TEST(CrossCheckWithGmp, RationalOperationsAtTheOneLimbLimit) {
     Q neighbour;
     mpq_add(neighbour.v, pool[i].v, third.v);
     for (unsigned path = 0; path < 6; ++path) checkRationalPair(pool[i], neighbour, path, path + 1);
+    for (size_t j = 0; j < pool.size(); j += 3) {
+      checkAddProduct(pool[i], pool[j], neighbour, unsigned(i + j));
+      checkAddProduct(neighbour, pool[i], pool[j], unsigned(i + 2 * j));
+    }
   }
 }
 
@@ -452,6 +467,12 @@ TEST(CrossCheckWithGmp, RationalOperationsOnRandomValues) {
     if (random.below(8) == 0) b = a;
     checkRational(a, random.below(6));
     checkRationalPair(a, b, random.below(6), random.below(6));
+    checkAddProduct(rational(), a, b, random.below(6));
+    // Word fractions whose sum cancels part of the denominators.
+    const Q c = rationalOf(random.integer(ints), Z(std::to_string(1 + random.below(720)).c_str()));
+    const Q x =
+        rationalOf(Z(std::to_string(random.below(2000)).c_str()), Z(std::to_string(1 + random.below(360)).c_str()));
+    checkAddProduct(c, x, rationalOf(Z("-7"), Z(std::to_string(1 + random.below(60)).c_str())), random.below(6));
   }
 }
 
