@@ -46,7 +46,7 @@ void OnlineEngine::printEngineStatistics(std::ostream& out) const {
   const SimplexTheory::Statistics& t = sat.theory().statistics();
   out << " :simplex-checks " << t.checks << "\n :pivots " << t.pivots << "\n :theory-conflicts "
       << t.conflicts + t.boundConflicts << "\n :theory-propagations " << sat.theoryPropagations()
-      << "\n :bland-switches " << t.blandSwitches << "\n";
+      << "\n :bland-switches " << t.blandSwitches << "\n :tableau-rows " << sat.theory().numRows() << "\n";
   if (t.rowsDetached > 0) out << " :rows-detached " << t.rowsDetached << "\n";
   if (t.rowPasses > 0)
     out << " :row-passes " << t.rowPasses << "\n :rows-scanned " << t.rowsScanned << "\n :row-implications "

@@ -260,10 +260,20 @@ CheckResult SimplexTheory::check(vec<Lit>& conflict) {
 CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
   ++stats.checks;
   unsigned pivots = 0;
+  // Bland's rule for good once the check has made pivotLimit pivots, or
+  // once a variable has left the basis blandStallLeaves times (cycling): it
+  // cannot cycle. On a tableau of at most blandBurstRows rows, a variable
+  // leaving blandLeaves times (stalling) brings a burst of blandBurst pivots
+  // under Bland's rule instead, after which the usual rule resumes with the
+  // counts cleared and that limit doubled. On a larger tableau the bursts
+  // fill rows in faster than they save pivots.
   bool bland = false;
+  unsigned burstLeft = 0;
   for (TVar v : leftBasis) leaveCount[v] = 0;
   leftBasis.clear();
   const unsigned pivotLimit = blandPivots + blandPivotsPerRow * tableau.numRows();
+  const bool bursts = blandBurst > 0 && tableau.numRows() <= blandBurstRows;
+  unsigned leaveLimit = bursts ? blandLeaves : blandStallLeaves;
   while (!broken.empty()) {
     if (interruptPoll && (pivots & 7) == 7 && interruptPoll(interruptContext)) return CheckResult::Interrupted;
     const TVar x = broken.top();
@@ -271,8 +281,13 @@ CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
     inBroken[x] = 0;
     if (!tableau.isBasic(x) || !violated(x)) continue;
     const Side s = beyond(Lower, x) ? Lower : Upper;
-    if (!bland && (pivots >= pivotLimit || leaveCount[x] >= blandLeaves)) {
+    if (!bland && pivots >= pivotLimit) {
       bland = true;
+      burstLeft = 0;
+      ++stats.blandSwitches;
+    } else if (!bland && leaveCount[x] >= leaveLimit) {
+      bland = true;
+      burstLeft = bursts ? blandBurst : 0;
       ++stats.blandSwitches;
     }
     const RowPos pos = selectEntering(x, s, bland);
@@ -286,6 +301,12 @@ CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
     if (leaveCount[x]++ == 0) leftBasis.push_back(x);
     ++pivots;
     ++stats.pivots;
+    if (burstLeft > 0 && --burstLeft == 0) {
+      bland = false;
+      for (TVar v : leftBasis) leaveCount[v] = 0;
+      leftBasis.clear();
+      leaveLimit *= 2;
+    }
   }
   return CheckResult::Feasible;
 }

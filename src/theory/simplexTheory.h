@@ -181,15 +181,20 @@ public:
 
   // Bland's rule takes over in a check after 1,000 pivots plus four per row,
   // or once a variable has left the basis 100 times in it (which is how
-  // cycling shows). A large tableau needs thousands of pivots to become
-  // feasible, and switching early makes every one of them expensive. Tests
-  // set both limits to `pivots` to exercise the switch.
+  // cycling shows); on tableaux of up to 768 rows it also runs for bursts
+  // of 32 pivots when a variable leaves twice (a stall), which saves pivots
+  // and conflicts on real problems. A large tableau needs thousands of
+  // pivots to become feasible, and Bland's rule makes every one of them
+  // expensive. Tests set the limits to `pivots` to exercise the switch.
   void setBlandThreshold(unsigned pivots) {
     blandPivots = pivots;
     blandPivotsPerRow = 0;
     blandLeaves = pivots;
+    blandStallLeaves = pivots;
+    blandBurst = 0;
   }
   const Statistics& statistics() const { return stats; }
+  unsigned numRows() const { return tableau.numRows(); }
 
   // The trail whose positions assertLiteral is given (it must outlive the
   // theory), for checkInvariants to find every reason on; none by default.
@@ -299,7 +304,10 @@ private:
   IndexedVector<TVar, char> inBroken;
   unsigned blandPivots = 1000;               // pivots of one check before Bland's rule,
   unsigned blandPivotsPerRow = 4;            // plus this many per row of the tableau
-  unsigned blandLeaves = 100;                // times one variable may leave the basis in a check
+  unsigned blandLeaves = 2;                  // times one variable may leave the basis in a check,
+  unsigned blandStallLeaves = 100;           // or for good when one variable leaves this often,
+  unsigned blandBurst = 32;                  // or for this many pivots against a stall
+  unsigned blandBurstRows = 768;             // on tableaux of at most this many rows
   IndexedVector<TVar, unsigned> leaveCount;  // per variable, in the running check (zero outside it)
   std::vector<TVar> leftBasis;               // the variables whose leaveCount is not zero
   bool (*interruptPoll)(void*) = nullptr;

@@ -91,7 +91,10 @@ TEST(SimplexTheory, BackjumpsAnswerLikeAFreshTheory) {
     for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
     const std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
     SimplexTheory theory;
-    theory.setBlandThreshold(rng() % 2 ? 1000 : 2);  // the switch to Bland's rule is exercised too
+    // The default rule (bursts of Bland's rule on a stall), the usual rule
+    // only, and an early switch to Bland's rule for good.
+    const unsigned rule = rng() % 3;
+    if (rule > 0) theory.setBlandThreshold(rule == 1 ? 1000 : 2);
     registerAll(theory, atoms, names);
 
     vec<Lit> trail;  // active literals, trail position = index
