@@ -182,7 +182,7 @@ public:
   // Bland's rule takes over in a check after 1,000 pivots plus four per row,
   // or once a variable has left the basis 100 times in it (which is how
   // cycling shows); on tableaux of up to 768 rows it also runs for bursts
-  // of 32 pivots when a variable leaves twice (a stall), which saves pivots
+  // of 8 pivots when a variable leaves twice (a stall), which saves pivots
   // and conflicts on real problems. A large tableau needs thousands of
   // pivots to become feasible, and Bland's rule makes every one of them
   // expensive. Tests set the limits to `pivots` to exercise the switch.
@@ -306,7 +306,7 @@ private:
   unsigned blandPivotsPerRow = 4;            // plus this many per row of the tableau
   unsigned blandLeaves = 2;                  // times one variable may leave the basis in a check,
   unsigned blandStallLeaves = 100;           // or for good when one variable leaves this often,
-  unsigned blandBurst = 32;                  // or for this many pivots against a stall
+  unsigned blandBurst = 8;                   // or for this many pivots against a stall
   unsigned blandBurstRows = 768;             // on tableaux of at most this many rows
   IndexedVector<TVar, unsigned> leaveCount;  // per variable, in the running check (zero outside it)
   std::vector<TVar> leftBasis;               // the variables whose leaveCount is not zero
