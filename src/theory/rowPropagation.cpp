@@ -101,9 +101,15 @@ bool SimplexTheory::propagateRow(RowId r, Side d, WantsLiteral wants, void* cont
     if (++missing > 1) return true;
     missingAt = i;
   }
+  // Each term's share of the sum is kept: the bound on term k is the sum
+  // without it.
+  if (rowTerms.size() < n + 1) rowTerms.resize(n + 1);
   Value sum;
   for (unsigned i = 0; i <= n; ++i)
-    if (i != missingAt || missing == 0) sum += coeffAt(i) * boundAt(i).value;
+    if (i != missingAt || missing == 0) {
+      rowTerms[i] = coeffAt(i) * boundAt(i).value;
+      sum += rowTerms[i];
+    }
 
   const unsigned first = missing == 0 ? 0 : missingAt, last = missing == 0 ? n : missingAt;
   for (unsigned k = first; k <= last; ++k) {
@@ -112,7 +118,7 @@ bool SimplexTheory::propagateRow(RowId r, Side d, WantsLiteral wants, void* cont
     const FastRational& ck = coeffAt(k);
     // c_k y_k on side d is bounded by minus the sum of the other terms.
     Value rest = sum;
-    if (missing == 0) rest -= ck * boundAt(k).value;
+    if (missing == 0) rest -= rowTerms[k];
     const Value w = (-rest) / ck;
     const Side s = ck.sign() > 0 ? d : opposite(d);
     const Bound& present = bounds[s][y];

@@ -338,5 +338,6 @@ private:
   std::vector<std::pair<unsigned, unsigned>> impliedSegment;  // by atom
   std::vector<std::pair<int, size_t>> arenaMarks;             // (trail length of a pass, arena size before it)
   std::vector<CertificateTerm> scratchCertificate;
+  std::vector<Value> rowTerms;  // scratch of propagateRow: each term's factor times the bound used
   std::vector<std::pair<TVar, FastRational>> objectiveRow;  // scratch of improve()
 };
