@@ -98,6 +98,7 @@ void Smt2Interpreter::execute(const SExprPool& pool, SRef c) {
 }
 
 void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_view name) {
+  if (name != "get-value" && name != "get-assignment") evaluatorKept.reset();
   auto arity = [&](std::size_t n) {
     if (pool.size(c) != n + 1)
       fail(pool, c, std::string(name) + " expects " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
@@ -490,9 +491,16 @@ void Smt2Interpreter::reportCheck(const char* answer, double seconds) {
   options.diagnostic() << line.str() << std::flush;
 }
 
+ModelEvaluator& Smt2Interpreter::modelEvaluator() {
+  if (!evaluatorKept) evaluatorKept = std::make_unique<ModelEvaluator>(*engine, stack.symbols(), stack.store());
+  evaluatorKept->restartStackMeasure();
+  return *evaluatorKept;
+}
+
 void Smt2Interpreter::verifyModel() {
   const SExprPool& store = stack.store();
-  ModelEvaluator evaluator(*engine, stack.symbols(), store);
+  evaluatorKept.reset();
+  ModelEvaluator& evaluator = modelEvaluator();
   auto check = [&](SRef term, const char* what) {
     ModelValue v;
     try {
@@ -521,7 +529,7 @@ std::vector<ModelValue> Smt2Interpreter::values(const SExprPool& pool, const std
   std::vector<ModelValue> result;
   if (terms.empty()) return result;
   requireModel(pool, terms[0]);
-  ModelEvaluator evaluator(*engine, stack.symbols(), stack.store());
+  ModelEvaluator& evaluator = modelEvaluator();
   for (SRef t : terms) result.push_back(evaluator.evaluate(pool, t));
   return result;
 }
@@ -550,7 +558,7 @@ void Smt2Interpreter::cmdGetValue(const SExprPool& pool, SRef c) {
   requireModel(pool, c);
   const SRef list = pool.child(c, 1);
   if (!pool.isList(list) || pool.size(list) == 0) fail(pool, list, "get-value expects a non-empty list of terms");
-  ModelEvaluator evaluator(*engine, stack.symbols(), stack.store());
+  ModelEvaluator& evaluator = modelEvaluator();
   std::ostringstream o;
   o << '(';
   for (std::size_t i = 0; i < pool.size(list); ++i) {
@@ -570,7 +578,7 @@ void Smt2Interpreter::cmdGetValue(const SExprPool& pool, SRef c) {
 void Smt2Interpreter::cmdGetAssignment(const SExprPool& pool, SRef c) {
   requireModel(pool, c);
   std::ostream& out = options.regular();
-  ModelEvaluator evaluator(*engine, stack.symbols(), stack.store());
+  ModelEvaluator& evaluator = modelEvaluator();
   out << '(';
   bool first = true;
   for (const Symbol& s : stack.symbols().all()) {

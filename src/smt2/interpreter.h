@@ -150,6 +150,11 @@ private:
   // The last check.
   LastAnswer last = LastAnswer::None;
   bool modelCurrent = false;  // no assertion-stack change since a sat answer
+  // The evaluator of the model check, kept for get-value and get-assignment
+  // (and values()) until any other command: a script that asks for many
+  // named terms of nested lets evaluates each environment once.
+  std::unique_ptr<ModelEvaluator> evaluatorKept;
+  ModelEvaluator& modelEvaluator();
   std::vector<std::string> lastCore;
   std::vector<std::string> lastFailedAssumptions;  // as written
   std::vector<std::size_t> lastFailedIndices;      // their positions in the list

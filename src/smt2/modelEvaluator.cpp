@@ -2,6 +2,8 @@
 // exact values.
 #include "smt2/modelEvaluator.h"
 
+#include <algorithm>
+
 #include <ostream>
 
 #include "smt2/termCompiler.h"
@@ -61,7 +63,7 @@ void printValue(std::ostream& out, const ModelValue& v) {
 }
 
 ModelEvaluator::ModelEvaluator(const Engine& engine, const SymbolTable& symbols, const SExprPool& store)
-    : engine(engine), symbols(symbols), store(store), depth(0.9) {}
+    : engine(engine), symbols(symbols), store(store), depth(kStackShare) {}
 
 ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
   if (depth.exhausted()) fail(pool, r, "term nested too deeply");
@@ -116,20 +118,28 @@ ModelValue ModelEvaluator::evaluateBody(const Symbol& s) {
 ModelValue ModelEvaluator::evaluateIn(int environment, const SExprPool& pool, SRef r) {
   std::unordered_map<std::string, std::vector<ModelValue>> outer;
   outer.swap(bindings);
+  // The environments that r sees, outermost first: the lets up to the
+  // innermost application, whose parameters are seen and not its caller.
+  std::vector<int> chain;
+  for (int e = environment; e >= 0; e = symbols.environment(e).call ? -1 : symbols.environment(e).outer)
+    chain.push_back(e);
+  std::reverse(chain.begin(), chain.end());
   ModelValue v;
   try {
-    if (environment == lastEnvironment) {
+    // The bindings kept from the last evaluation are reused as far as its
+    // chain and this one agree (named terms of nested lets, as get-value
+    // and get-assignment list them, differ by a let or two): the rest of
+    // the kept chain is unbound and the rest of this one bound.
+    std::size_t common = 0;
+    if (lastEnvironment != -2) {
       bindings.swap(lastBindings);
-    } else {
-      // The environments that r sees, innermost first: the lets up to the
-      // innermost application, whose parameters are seen and not its caller.
-      std::vector<int> chain;
-      for (int e = environment; e >= 0; e = symbols.environment(e).call ? -1 : symbols.environment(e).outer)
-        chain.push_back(e);
-      for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (const auto& b : environmentValues(*it)) bindings[b.first].push_back(b.second);
+      while (common < chain.size() && common < lastChain.size() && chain[common] == lastChain[common]) ++common;
+      for (std::size_t i = lastChain.size(); i-- > common;)
+        for (const auto& b : environmentValues(lastChain[i])) bindings[b.first].pop_back();
     }
     lastEnvironment = -2;  // taken (an evaluation inside may set it again)
+    for (std::size_t i = common; i < chain.size(); ++i)
+      for (const auto& b : environmentValues(chain[i])) bindings[b.first].push_back(b.second);
     const unsigned outerBinding = binding;
     binding = environment >= 0 ? 1 : 0;
     try {
@@ -143,9 +153,10 @@ ModelValue ModelEvaluator::evaluateIn(int environment, const SExprPool& pool, SR
     bindings.swap(outer);
     throw;
   }
-  // What evaluate() bound it has unbound: the bindings are the environment's
-  // again, kept for the next term in the same environment.
+  // What evaluate() bound it has unbound: the bindings are the chain's
+  // again, kept for the next term.
   lastBindings.swap(bindings);
+  lastChain.swap(chain);
   lastEnvironment = environment;
   bindings.swap(outer);
   return v;

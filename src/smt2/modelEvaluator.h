@@ -35,6 +35,9 @@ public:
   // The value of a parameterless definition or a named term: its body (in the
   // store), evaluated once.
   ModelValue evaluateBody(const Symbol& s);
+  // Measures the stack from the caller's frame on: for an evaluator kept
+  // between calls, which may come on another thread.
+  void restartStackMeasure() { depth = StackDepth(kStackShare); }
 
 private:
   ModelValue evaluateList(const SExprPool& pool, SRef r);
@@ -45,6 +48,7 @@ private:
   // when the environments around it are in `bindings`.
   const std::vector<std::pair<std::string, ModelValue>>& environmentValues(int environment);
 
+  static constexpr double kStackShare = 0.9;
   const Engine& engine;
   const SymbolTable& symbols;
   const SExprPool& store;
@@ -52,10 +56,12 @@ private:
   std::unordered_map<std::string, std::vector<ModelValue>> bindings;
   std::unordered_map<std::string, ModelValue> known;  // parameterless definitions and named terms met so far
   std::unordered_map<int, std::vector<std::pair<std::string, ModelValue>>> environments;
-  // The bindings of the environment evaluated in last (-2: none kept), since
-  // named terms often share one (get-assignment evaluates them in a row).
+  // The bindings of the environment evaluated in last (-2: none kept) and
+  // its chain of environments, outermost first, since named terms often
+  // share most of theirs (get-assignment evaluates them in a row).
   int lastEnvironment = -2;
   std::unordered_map<std::string, std::vector<ModelValue>> lastBindings;
+  std::vector<int> lastChain;
   // Nonzero while a let, a function's parameters or a named term's
   // environment binds names: then a node's value depends on where it is.
   unsigned binding = 0;

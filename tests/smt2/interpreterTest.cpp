@@ -77,6 +77,10 @@ TEST(Smt2Interpreter, TermSemantics) {
       {"a name is declared once",
        "(declare-const v Real)(assert (! (> v 0) :named n))(assert (! (> v 1) :named n))(check-sat)",
        "(error \"line 1 column 78: symbol n is already declared\")\nsat\n"},
+      {"values read again after each check (the evaluator is kept between get-values only)",
+       "(declare-const x Real)(define-fun d () Real (* 2 x))(push 1)(assert (! (= x 1) :named a))(check-sat)"
+       "(get-value (d))(get-value (d x))(get-assignment)(pop 1)(assert (= x 2))(check-sat)(get-value (d))",
+       "sat\n((d 2.0))\n((d 2.0) (x 1.0))\n((a true))\nsat\n((d 4.0))\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(runScript(c.script), c.expected) << c.what;
 }

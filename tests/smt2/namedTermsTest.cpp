@@ -125,6 +125,25 @@ TEST_F(NamedTerms, TermsAreEvaluatedInTheirEnvironment) {
   }
 }
 
+TEST_F(NamedTerms, OneEvaluatorMovesBetweenNestedAndSiblingEnvironments) {
+  // get-value and get-assignment evaluate many names with one evaluator,
+  // which keeps the bindings of the last environment and moves to the next
+  // by the lets the two do not share: deeper, back out, into a sibling.
+  fixModel();
+  define(
+      named("(let ((k 1)) (and (> (! (+ x k) :named a) 0)"
+            "  (let ((k (+ k 10))) (and (> (! (* 2 k) :named b) 0) (let ((m 3)) (> (! (+ k m) :named c) 0))))"
+            "  (let ((j 5)) (> (! (+ j k) :named d) 0))))"));
+  const std::pair<const char*, int> order[] = {{"c", 14}, {"a", 2}, {"d", 6}, {"b", 22},
+                                               {"c", 14}, {"d", 6}, {"a", 2}, {"b", 22}};
+  ModelEvaluator evaluator(engine, symbols, store);
+  for (const auto& [name, value] : order) {
+    // By name (cached after the first time) and inside a term.
+    EXPECT_EQ(evaluator.evaluateBody(*symbols.find(name)).number, FastRational(value)) << name;
+    EXPECT_EQ(evaluator.evaluate(store, read(std::string("(+ ") + name + " 0)")).number, FastRational(value)) << name;
+  }
+}
+
 TEST_F(NamedTerms, OnlyTheOutermostBangIsAtTheRoot) {
   const std::vector<TermCompiler::NamedTerm> n = named("(! (! (> x 0) :named inner) :named outer :named last)").terms;
   ASSERT_EQ(n.size(), 3u);
