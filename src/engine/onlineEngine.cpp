@@ -49,9 +49,9 @@ void OnlineEngine::printEngineStatistics(std::ostream& out) const {
       << "\n :bland-switches " << t.blandSwitches << "\n :tableau-rows " << sat.theory().numRows() << "\n";
   if (t.rowsDetached > 0) out << " :rows-detached " << t.rowsDetached << "\n";
   if (t.rowPasses > 0)
-    out << " :row-passes " << t.rowPasses << "\n :rows-scanned " << t.rowsScanned << "\n :row-implications "
-        << t.rowImplications << "\n :row-explanations " << t.rowExplanations << "\n :row-conflicts " << t.rowConflicts
-        << "\n";
+    out << " :row-passes " << t.rowPasses << "\n :rows-scanned " << t.rowsScanned << "\n :rows-screened "
+        << t.rowsScreened << "\n :row-implications " << t.rowImplications << "\n :row-explanations "
+        << t.rowExplanations << "\n :row-conflicts " << t.rowConflicts << "\n";
   if (t.optimizations > 0)
     out << " :optimizations " << t.optimizations << "\n :optimize-steps " << t.optimizePivots << "\n";
 }

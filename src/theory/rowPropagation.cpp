@@ -10,6 +10,7 @@
 // c_i < 0) give an upper bound on c_k y_k, and their greatest values a lower
 // one. The bounds carry their infinitesimals through the sum, so a strict
 // reason makes the derived bound strict exactly when it should.
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -101,6 +102,10 @@ bool SimplexTheory::propagateRow(RowId r, Side d, WantsLiteral wants, void* cont
     if (++missing > 1) return true;
     missingAt = i;
   }
+  if (rowScreening && !mayImply(r, d, missing, missingAt, wants, context)) {
+    ++stats.rowsScreened;
+    return true;
+  }
   // Each term's share of the sum is kept: the bound on term k is the sum
   // without it.
   if (rowTerms.size() < n + 1) rowTerms.resize(n + 1);
@@ -165,6 +170,46 @@ bool SimplexTheory::propagateRow(RowId r, Side d, WantsLiteral wants, void* cont
     }
   }
   return true;
+}
+
+bool SimplexTheory::mayImply(RowId r, Side d, unsigned missing, unsigned missingAt, WantsLiteral wants,
+                             void* context) const {
+  const Tableau::Row& row = tableau.row(r);
+  const unsigned n = row.size();
+  const TVar basic = tableau.basicOf(r);
+  auto varAt = [&](unsigned i) { return i < n ? row[RowPos{i}].var : basic; };
+  auto coeffAt = [&](unsigned i) { return i < n ? row[RowPos{i}].coeff.get_d() : -1.0; };
+  double sum = 0, scale = 0;
+  for (unsigned i = 0; i <= n; ++i) {
+    if (missing > 0 && i == missingAt) continue;
+    const double c = coeffAt(i);
+    const double t = c * bounds[c > 0 ? opposite(d) : d][varAt(i)].approx;
+    sum += t;
+    scale += std::fabs(t);
+  }
+  const unsigned first = missing == 0 ? 0 : missingAt, last = missing == 0 ? n : missingAt;
+  for (unsigned k = first; k <= last; ++k) {
+    const TVar y = varAt(k);
+    if (atomsOf[y].empty()) continue;
+    const double ck = coeffAt(k);
+    const Side s = ck > 0 ? d : opposite(d);
+    const Bound& present = bounds[s][y];
+    double rest = sum;
+    if (missing == 0) rest -= ck * bounds[ck > 0 ? opposite(d) : d][y].approx;
+    const double w = -rest / ck;
+    // Rounding errors grow with the terms summed and with 1/|c_k|.
+    const double margin = 1e-9 * ((scale + std::fabs(rest)) / std::fabs(ck) + std::fabs(w) + 1);
+    if (!std::isfinite(w) || !std::isfinite(margin)) return true;
+    // At least as tight as x: w <= x on the upper side, w >= x on the lower.
+    auto within = [&](double x) { return s == Upper ? w <= x + margin : w >= x - margin; };
+    if (present.present() && !within(present.approx)) continue;  // not tighter than y's bound
+    const Bound& other = bounds[opposite(s)][y];
+    if (other.present() && within(other.approx)) return true;  // may cross y's other bound
+    for (Var atom : atomsOf[y])
+      if (atomStamp[atom] != passStamp && within(atoms[atom].rhs.get_d()) && wants(context, literalOnSide(atom, s)))
+        return true;
+  }
+  return false;
 }
 
 void SimplexTheory::explainImplied(Lit p, vec<Lit>& out) {

@@ -177,6 +177,7 @@ bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<L
   undo.push_back(BoundUndo{t, s, trailPos, b});
   b.value = v;
   b.reason = p;
+  b.approx = v.standardValue.get_d();
   if (rowPropagationOn()) touched.push_back(Touched{t, s, trailPos});
   if (!tableau.isBasic(t)) {
     if (tighter(s, v, value[t])) setValue(t, v);

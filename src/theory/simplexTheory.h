@@ -76,7 +76,8 @@ public:
   struct Statistics {
     uint64_t checks = 0, pivots = 0, conflicts = 0, boundConflicts = 0, blandSwitches = 0;
     uint64_t optimizations = 0, optimizePivots = 0, rowsDetached = 0;
-    uint64_t rowPasses = 0, rowsScanned = 0, rowImplications = 0, rowConflicts = 0, rowExplanations = 0;
+    uint64_t rowPasses = 0, rowsScanned = 0, rowsScreened = 0, rowImplications = 0, rowConflicts = 0,
+             rowExplanations = 0;
   };
 
   // One term of a linear certificate: a true literal (an atom's bound) and
@@ -165,6 +166,9 @@ public:
     rowBudget = budget;
   }
   bool rowPropagationOn() const { return rowLengthLimit > 0 && rowBudget > 0; }
+  // Rows are first screened in doubles (on by default; tests turn it off to
+  // compare).
+  void setRowScreening(bool on) { rowScreening = on; }
   // Ends the process through internalError (naming `what`) unless the terms
   // are a certificate that their literals cannot hold together: the sum of
   // coeff times the definition of each literal's variable vanishes over the
@@ -228,6 +232,7 @@ private:
   struct Bound {
     Value value;
     Lit reason = lit_Undef;  // lit_Undef: no bound
+    double approx = 0;       // value's standard part as a double: row passes screen rows with it
     bool present() const { return reason != lit_Undef; }
   };
   struct BoundUndo {
@@ -318,6 +323,7 @@ private:
   Tableau::Definition scratchDef;
   // Propagation from rows.
   unsigned rowLengthLimit = 0, rowBudget = 0;
+  bool rowScreening = true;
   struct Touched {
     TVar tvar;
     Side side;
@@ -339,5 +345,10 @@ private:
   std::vector<std::pair<int, size_t>> arenaMarks;             // (trail length of a pass, arena size before it)
   std::vector<CertificateTerm> scratchCertificate;
   std::vector<Value> rowTerms;  // scratch of propagateRow: each term's factor times the bound used
+  // Whether row r, summed in direction d in doubles, may imply an atom the
+  // search wants or cross a bound: when not, the exact pass over it would
+  // find nothing (a wrong guess can only lose an implication, never make a
+  // false one).
+  bool mayImply(RowId r, Side d, unsigned missing, unsigned missingAt, WantsLiteral wants, void* context) const;
   std::vector<std::pair<TVar, FastRational>> objectiveRow;  // scratch of improve()
 };

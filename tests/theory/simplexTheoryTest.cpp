@@ -584,6 +584,89 @@ TEST(RowPropagation, ImplicationsAndConflictsFollowFromTheTrail) {
   EXPECT_GT(implications, 100u);
 }
 
+TEST(RowPropagation, ScreeningRowsInDoublesLosesNothing) {
+  // Two theories take the same steps, one screening rows in doubles before
+  // the exact pass and one not: every pass must imply the same literals and
+  // find the same conflicts. The right-hand sides are small halves, so
+  // derived bounds often equal an atom's bound exactly.
+  unsigned implications = 0;
+  std::uint64_t screenedRows = 0;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    const unsigned vars = 2 + rng() % 4;
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    const std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
+    SimplexTheory screened, exact;
+    exact.setRowScreening(false);
+    vec<Lit> trail;
+    for (SimplexTheory* t : {&screened, &exact}) {
+      t->setRowPropagation(16, 1000);
+      registerAll(*t, atoms, names);
+      t->attachTrail(&trail);
+    }
+    Assigned assigned{std::vector<char>(atoms.size(), 0)};
+    auto backtrack = [&](int keep) {
+      screened.backtrack(keep);
+      exact.backtrack(keep);
+      for (int i = keep; i < trail.size(); ++i) assigned.vars[var(trail[i])] = 0;
+      trail.shrink(trail.size() - keep);
+    };
+    auto assertBoth = [&](Lit p) {
+      vec<Lit> conflict, implied;
+      const bool a = screened.assertLiteral(p, trail.size(), conflict, implied);
+      const bool b = exact.assertLiteral(p, trail.size(), conflict, implied);
+      EXPECT_EQ(a, b);
+      return a && b;
+    };
+    for (unsigned step = 0; step < 40; ++step) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      if (trail.size() > 0 && rng() % 4 == 0) {
+        backtrack(static_cast<int>(rng() % trail.size()));
+        continue;
+      }
+      const Var v = static_cast<Var>(rng() % atoms.size());
+      if (assigned.vars[v]) continue;
+      const Lit p(v, rng() % 2 == 0);
+      if (!assertBoth(p)) {
+        backtrack(0);
+        continue;
+      }
+      trail.push(p);
+      assigned.vars[v] = 1;
+      vec<Lit> conflict;
+      const CheckResult a = screened.check(conflict), b = exact.check(conflict);
+      ASSERT_EQ(a, b);
+      if (a != CheckResult::Feasible) {
+        backtrack(0);
+        continue;
+      }
+      vec<Lit> impliedA, impliedB, conflictA, conflictB;
+      const int before = trail.size();
+      const bool consistentA = screened.propagateRows(before, Assigned::wants, &assigned, impliedA, conflictA);
+      const bool consistentB = exact.propagateRows(before, Assigned::wants, &assigned, impliedB, conflictB);
+      ASSERT_EQ(consistentA, consistentB);
+      ASSERT_EQ(sorted(impliedA), sorted(impliedB));
+      if (!consistentA) {
+        backtrack(0);
+        continue;
+      }
+      for (int i = 0; i < impliedA.size(); ++i) {
+        if (!assertBoth(impliedA[i])) {
+          backtrack(0);
+          break;
+        }
+        trail.push(impliedA[i]);
+        assigned.vars[var(impliedA[i])] = 1;
+        ++implications;
+      }
+    }
+    screenedRows += screened.statistics().rowsScreened;
+  }
+  EXPECT_GT(implications, 100u);
+  EXPECT_GT(screenedRows, 100u);  // the screen did turn rows away
+}
+
 // The certificate check ends the process on a combination that does not
 // follow from the definitions, or on bounds that do not contradict.
 TEST(RowPropagationDeathTest, TheCertificateCheckRejectsWrongExplanations) {
