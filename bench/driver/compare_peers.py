@@ -22,7 +22,9 @@ Peers:
                Yices does)
 
 Sets (--sets): "collection" is ../shared/benchmarks (SMT-LIB 1; the peers
-read each file's SMT-LIB 2 conversion made with the collection's converter),
+and hylra-smt2 read each file's SMT-LIB 2 conversion made with the
+collection's converter, so that every solver reads the same file; hylra
+reads the SMT-LIB 1 file, and so does hylra-smt2 with --native),
 "smt2" is ../shared/benchmarks-smt2 (every solver but hylra reads the file
 itself; a file with several check-sat is solved when every check-sat got sat
 or unsat), "families" the generated families. A wrong answer is one that
@@ -37,7 +39,7 @@ it). A run without an answer counts as unsolved.
 usage: compare_peers.py [--solvers hylra-smt2,hylra,yices,z3,cvc5] [--timeout S] [--family-timeout S]
                         [--sets collection,smt2,families] [--families bounds,cnf,...|none] [--count N]
                         [--no-collection] [--match REGEX] [--tsv OUT] [--markdown]
-                        [--yices PATH]
+                        [--yices PATH] [--native]
        compare_peers.py --report OUT [OUT...]       (the tables of earlier runs)
        compare_peers.py [--hylra PATH] [--peers z3,cvc5,cvc4] ...   (as before:
                         hylra and the given peers on the collection)
@@ -177,10 +179,11 @@ def solver_command(name, args, native, smt2, incremental=False):
     its own language (SMT-LIB 1 or 2), smt2 the SMT-LIB 2 file the peers read."""
     if name == "hylra":
         return [args.hylra, native]
+    ours = native if getattr(args, "native", False) else smt2
     if name == "hylra-smt2":
-        return [args.hylra_smt2, native]
+        return [args.hylra_smt2, ours]
     if name == "offline":
-        return [args.hylra_smt2, "--engine=offline", native]
+        return [args.hylra_smt2, "--engine=offline", ours]
     cmd = ([args.yices] if name == "yices" else list(PEER_COMMANDS[name]))
     if incremental and name in INCREMENTAL_FLAG:
         cmd.append(INCREMENTAL_FLAG[name])
@@ -375,6 +378,8 @@ def main():
     ap.add_argument("--hylra", default=os.path.join(ROOT, "build", "hylra"))
     ap.add_argument("--hylra-smt2", help="default: hylra-smt2 next to --hylra")
     ap.add_argument("--yices", default=YICES, help="yices-smt2 (default: %(default)s)")
+    ap.add_argument("--native", action="store_true",
+                    help="hylra-smt2 reads the SMT-LIB 1 files of the collection instead of their conversion")
     ap.add_argument("--solvers", help="comma-separated, from hylra-smt2, offline, hylra, yices, z3, cvc5, cvc4 "
                     "(default %s)" % DEFAULT_SOLVERS)
     ap.add_argument("--peers", help="the earlier form: hylra and these peers, on the collection only")

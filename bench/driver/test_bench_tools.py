@@ -78,10 +78,14 @@ class CommandsTest(unittest.TestCase):
             ("yices", ["/peers/yices-smt2", "f.smt2"], ["/peers/yices-smt2", "--incremental", "f.smt2"]),
             ("cvc5", ["cvc5", "--lang", "smt2", "f.smt2"], ["cvc5", "--lang", "smt2", "--incremental", "f.smt2"]),
             ("z3", ["z3", "-smt2", "f.smt2"], ["z3", "-smt2", "f.smt2"]),
-            ("hylra-smt2", ["/b/hylra-smt2", "f.smt"], ["/b/hylra-smt2", "f.smt"]),
+            # our SMT-LIB 2 program reads the same converted file as the peers; hylra the SMT-LIB 1 one
+            ("hylra-smt2", ["/b/hylra-smt2", "f.smt2"], ["/b/hylra-smt2", "f.smt2"]),
+            ("hylra", ["/b/hylra", "f.smt"], ["/b/hylra", "f.smt"]),
         ]:
             self.assertEqual(cp.solver_command(name, self.args, "f.smt", "f.smt2", False), plain, name)
             self.assertEqual(cp.solver_command(name, self.args, "f.smt", "f.smt2", True), incremental, name)
+        self.args.native = True
+        self.assertEqual(cp.solver_command("hylra-smt2", self.args, "f.smt", "f.smt2", False), ["/b/hylra-smt2", "f.smt"])
 
     def test_scripts_that_need_incremental_mode(self):
         cases = [
