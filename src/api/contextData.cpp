@@ -124,9 +124,9 @@ SRef ContextData::number(const FastRational& q) {
   if (q.hasWord() && q.get_den() == FastInteger(1)) {
     const double n = q.get_d();  // exact: a word
     if (n >= -kSmallNumerals && n <= kSmallNumerals) {
-      if (smallNumeralNodes.empty()) smallNumeralNodes.assign(2 * kSmallNumerals + 1, SRef(-1));
+      if (smallNumeralNodes.empty()) smallNumeralNodes.assign(2 * kSmallNumerals + 1, kNone);
       small = &smallNumeralNodes[std::size_t(long(n) + kSmallNumerals)];
-      if (*small != SRef(-1)) return *small;
+      if (*small != kNone) return *small;
     }
   }
   if (!small && q.hasWord()) {

@@ -29,6 +29,9 @@ struct RationalData {
 // no term of its own (the operator symbol at the head of a list).
 enum class NodeSort : std::uint8_t { Bool, Real, None };
 
+// No node (an empty slot of a node table).
+constexpr SRef kNone = SRef(-1);
+
 // The operations a context makes, in the order of kOpNames.
 enum class Op : std::uint8_t { Not, And, Or, Xor, Implies, Eq, Distinct, Ite, Add, Sub, Mul, Div, Le, Lt, Ge, Gt };
 constexpr std::size_t kOps = 16;
@@ -48,7 +51,7 @@ struct ContextData {
   // bound met again is the same node, which the solvers copy and compile once.
   std::unordered_map<FastRational, SRef> numeralNodes;
   static constexpr int kSmallNumerals = 1024;  // integers in [-kSmallNumerals, kSmallNumerals]:
-  std::vector<SRef> smallNumeralNodes;         // their nodes by value, without hashing
+  std::vector<SRef> smallNumeralNodes;         // their nodes by value (or kNone), without hashing
   std::unordered_map<std::string, SRef> constantsByName;
   std::vector<SRef> constantOrder;
   std::unordered_set<std::string> labels;           // names of named assertions, in any solver

@@ -38,7 +38,6 @@ namespace detail {
 // Terms nested deeper than this are compiled and checked on a thread with a
 // large stack, as the programs run: recursion follows the nesting.
 constexpr std::uint32_t kDeepTerm = 2000;
-constexpr SRef kNone = SRef(-1);
 
 // Runs f, on a large stack when deep; exceptions come through.
 template <class F>

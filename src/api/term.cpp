@@ -58,21 +58,24 @@ Term make(Op op, const Term* terms, std::size_t count) {
   return Term(c, c->apply(op, refs, count));
 }
 
-// The operators below make their operands' nodes without handles of their
-// own: each handle copied would cost two atomic counts.
-Term make(Op op, const Term& a) { return make(op, &a, 1); }
-
-Term make(Op op, const Term& a, const Term& b) {
-  if (a.isNull() || b.isNull()) throw Exception("null term");
-  const std::shared_ptr<ContextData>& c = a.contextData();
-  if (b.contextData() != c) throw Exception("terms of different contexts cannot be combined");
-  const SRef refs[2] = {a.id(), b.id()};
-  return Term(c, c->apply(op, refs, 2));
+// The operators below pass their operands' nodes, not copies of their
+// handles: each handle copied would cost two atomic counts.
+Term apply(Op op, const std::shared_ptr<ContextData>& c, std::initializer_list<SRef> refs) {
+  return Term(c, c->apply(op, refs.begin(), refs.size()));
 }
 
+// The context of a and b, which must be one.
+const std::shared_ptr<ContextData>& common(const Term& a, const Term& b) {
+  if (a.isNull() || b.isNull()) throw Exception("null term");
+  if (b.contextData() != a.contextData()) throw Exception("terms of different contexts cannot be combined");
+  return a.contextData();
+}
+
+Term make(Op op, const Term& a) { return make(op, &a, 1); }
+Term make(Op op, const Term& a, const Term& b) { return apply(op, common(a, b), {a.id(), b.id()}); }
 Term make(Op op, const Term& c, const Term& a, const Term& b) {
-  const Term terms[3] = {c, a, b};
-  return make(op, terms, 3);
+  common(c, a);
+  return apply(op, common(c, b), {c.id(), a.id(), b.id()});
 }
 
 // t op q, or q op t when the number comes first.
@@ -80,8 +83,7 @@ Term withNumber(Op op, const Term& t, const Rational& q, bool numberFirst) {
   if (t.isNull()) throw Exception("null term");
   const std::shared_ptr<ContextData>& c = t.contextData();
   const SRef n = c->number(q.data().value);
-  const SRef refs[2] = {numberFirst ? n : t.id(), numberFirst ? t.id() : n};
-  return Term(c, c->apply(op, refs, 2));
+  return numberFirst ? apply(op, c, {n, t.id()}) : apply(op, c, {t.id(), n});
 }
 
 }  // namespace

@@ -172,20 +172,20 @@ bool SimplexTheory::propagateRow(RowId r, Side d, WantsLiteral wants, void* cont
   return true;
 }
 
-bool SimplexTheory::mayImply(RowId r, Side d, unsigned missing, unsigned missingAt, WantsLiteral wants,
-                             void* context) const {
+bool SimplexTheory::mayImply(RowId r, Side d, unsigned missing, unsigned missingAt, WantsLiteral wants, void* context) {
   const Tableau::Row& row = tableau.row(r);
   const unsigned n = row.size();
   const TVar basic = tableau.basicOf(r);
   auto varAt = [&](unsigned i) { return i < n ? row[RowPos{i}].var : basic; };
   auto coeffAt = [&](unsigned i) { return i < n ? row[RowPos{i}].coeff.get_d() : -1.0; };
+  if (rowTermsApprox.size() < n + 1) rowTermsApprox.resize(n + 1);
   double sum = 0, scale = 0;
   for (unsigned i = 0; i <= n; ++i) {
     if (missing > 0 && i == missingAt) continue;
     const double c = coeffAt(i);
-    const double t = c * bounds[c > 0 ? opposite(d) : d][varAt(i)].approx;
-    sum += t;
-    scale += std::fabs(t);
+    rowTermsApprox[i] = c * bounds[c > 0 ? opposite(d) : d][varAt(i)].approx;
+    sum += rowTermsApprox[i];
+    scale += std::fabs(rowTermsApprox[i]);
   }
   const unsigned first = missing == 0 ? 0 : missingAt, last = missing == 0 ? n : missingAt;
   for (unsigned k = first; k <= last; ++k) {
@@ -194,8 +194,7 @@ bool SimplexTheory::mayImply(RowId r, Side d, unsigned missing, unsigned missing
     const double ck = coeffAt(k);
     const Side s = ck > 0 ? d : opposite(d);
     const Bound& present = bounds[s][y];
-    double rest = sum;
-    if (missing == 0) rest -= ck * bounds[ck > 0 ? opposite(d) : d][y].approx;
+    const double rest = missing == 0 ? sum - rowTermsApprox[k] : sum;
     const double w = -rest / ck;
     // Rounding errors grow with the terms summed and with 1/|c_k|.
     const double margin = 1e-9 * ((scale + std::fabs(rest)) / std::fabs(ck) + std::fabs(w) + 1);

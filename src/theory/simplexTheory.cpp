@@ -261,15 +261,15 @@ CheckResult SimplexTheory::check(vec<Lit>& conflict) {
 CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
   ++stats.checks;
   unsigned pivots = 0;
-  // Bland's rule for good once the check has made pivotLimit pivots, or
-  // once a variable has left the basis blandStallLeaves times (cycling): it
-  // cannot cycle. On a tableau of at most blandBurstRows rows, a variable
-  // leaving blandLeaves times (stalling) brings a burst of blandBurst pivots
-  // under Bland's rule instead, after which the usual rule resumes with the
-  // counts cleared and that limit doubled. On a larger tableau the bursts
-  // fill rows in faster than they save pivots.
+  // Bland's rule, which cannot cycle, takes over for good once the check has
+  // made pivotLimit pivots, or once a variable has left the basis leaveLimit
+  // times. On a tableau of at most blandBurstRows rows that limit is
+  // blandLeaves (a stall) and the switch lasts a burst of blandBurst pivots,
+  // after which the usual rule resumes with the counts cleared and the limit
+  // doubled; on a larger one it is blandStallLeaves, since bursts there fill
+  // rows in faster than they save pivots.
   bool bland = false;
-  unsigned burstLeft = 0;
+  unsigned burstLeft = 0;  // nonzero only during a burst
   for (TVar v : leftBasis) leaveCount[v] = 0;
   leftBasis.clear();
   const unsigned pivotLimit = blandPivots + blandPivotsPerRow * tableau.numRows();
@@ -282,13 +282,9 @@ CheckResult SimplexTheory::repair(vec<Lit>& conflict) {
     inBroken[x] = 0;
     if (!tableau.isBasic(x) || !violated(x)) continue;
     const Side s = beyond(Lower, x) ? Lower : Upper;
-    if (!bland && pivots >= pivotLimit) {
+    if (!bland && (pivots >= pivotLimit || leaveCount[x] >= leaveLimit)) {
       bland = true;
-      burstLeft = 0;
-      ++stats.blandSwitches;
-    } else if (!bland && leaveCount[x] >= leaveLimit) {
-      bland = true;
-      burstLeft = bursts ? blandBurst : 0;
+      burstLeft = bursts && pivots < pivotLimit ? blandBurst : 0;
       ++stats.blandSwitches;
     }
     const RowPos pos = selectEntering(x, s, bland);

@@ -344,11 +344,12 @@ private:
   std::vector<std::pair<unsigned, unsigned>> impliedSegment;  // by atom
   std::vector<std::pair<int, size_t>> arenaMarks;             // (trail length of a pass, arena size before it)
   std::vector<CertificateTerm> scratchCertificate;
-  std::vector<Value> rowTerms;  // scratch of propagateRow: each term's factor times the bound used
+  std::vector<Value> rowTerms;         // scratch of propagateRow: each term's factor times the bound used
+  std::vector<double> rowTermsApprox;  // the same in doubles, scratch of mayImply
   // Whether row r, summed in direction d in doubles, may imply an atom the
   // search wants or cross a bound: when not, the exact pass over it would
   // find nothing (a wrong guess can only lose an implication, never make a
   // false one).
-  bool mayImply(RowId r, Side d, unsigned missing, unsigned missingAt, WantsLiteral wants, void* context) const;
+  bool mayImply(RowId r, Side d, unsigned missing, unsigned missingAt, WantsLiteral wants, void* context);
   std::vector<std::pair<TVar, FastRational>> objectiveRow;  // scratch of improve()
 };

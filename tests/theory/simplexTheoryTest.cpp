@@ -61,6 +61,13 @@ void registerAll(SimplexTheory& t, const std::vector<AtomSpec>& atoms, const std
     t.registerAtom(static_cast<Var>(v), formOf(atoms[v].coeffs, names), atoms[v].upper, atoms[v].rhs);
 }
 
+// x0, x1, ..., the names of n numeric variables.
+std::vector<std::string> variableNames(unsigned n) {
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < n; ++i) names.push_back("x" + std::to_string(i));
+  return names;
+}
+
 // Does true literal p hold at the theory's values?
 bool holds(const SimplexTheory& t, const AtomSpec& a, Lit p) {
   coordinateQ value;
@@ -87,8 +94,7 @@ TEST(SimplexTheory, BackjumpsAnswerLikeAFreshTheory) {
   for (unsigned seed = 1; seed <= 150; ++seed) {
     std::mt19937 rng(seed);
     const unsigned vars = 2 + rng() % 3;
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    const std::vector<std::string> names = variableNames(vars);
     const std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
     SimplexTheory theory;
     // The default rule (bursts of Bland's rule on a stall), the usual rule
@@ -208,8 +214,7 @@ TEST(SimplexTheory, InterruptedCheckResumesWithTheRightAnswer) {
   // every link, more than one check does before the poll ends it; then the
   // top bound xn <= top decides the answer.
   const unsigned n = 20;
-  std::vector<std::string> names;
-  for (unsigned i = 0; i <= n; ++i) names.push_back("x" + std::to_string(i));
+  const std::vector<std::string> names = variableNames(n + 1);
   const struct {
     int top;
     CheckResult expected;
@@ -270,8 +275,7 @@ TEST(SimplexTheory, ALargeFeasibleConjunctionIsSolvedWithoutBlandsRule) {
   std::mt19937 rng(11);
   std::vector<int> hidden(vars);
   for (int& h : hidden) h = static_cast<int>(rng() % 1000);
-  std::vector<std::string> names;
-  for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+  const std::vector<std::string> names = variableNames(vars);
   std::vector<AtomSpec> atoms;
   for (unsigned k = 0; k < bounds; ++k) {
     unsigned i = rng() % vars, j = rng() % vars;
@@ -497,8 +501,7 @@ TEST(RowPropagation, ImplicationsAndConflictsFollowFromTheTrail) {
   for (unsigned seed = 1; seed <= 150; ++seed) {
     std::mt19937 rng(seed);
     const unsigned vars = 2 + rng() % 3;
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    const std::vector<std::string> names = variableNames(vars);
     const std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
     SimplexTheory theory;
     theory.setRowPropagation(2 + rng() % 5, 4 + rng() % 40);
@@ -594,8 +597,7 @@ TEST(RowPropagation, ScreeningRowsInDoublesLosesNothing) {
   for (unsigned seed = 1; seed <= 200; ++seed) {
     std::mt19937 rng(seed);
     const unsigned vars = 2 + rng() % 4;
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    const std::vector<std::string> names = variableNames(vars);
     const std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
     SimplexTheory screened, exact;
     exact.setRowScreening(false);
@@ -717,8 +719,7 @@ TEST(SimplexTheory, OptimumIsTheSameUnderBothRulesAndNothingIsBetter) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     std::mt19937 rng(seed);
     const unsigned vars = 2 + rng() % 3;
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    const std::vector<std::string> names = variableNames(vars);
     std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
     std::vector<int> objective(vars, 0);
     for (int& c : objective) c = static_cast<int>(rng() % 7) - 3;
@@ -807,8 +808,7 @@ TEST(SimplexTheory, RowsOfRetiredFormsLeaveAndComeBack) {
   for (unsigned seed = 1; seed <= 150; ++seed) {
     std::mt19937 rng(seed);
     const unsigned vars = 2 + rng() % 3;
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < vars; ++i) names.push_back("x" + std::to_string(i));
+    const std::vector<std::string> names = variableNames(vars);
     const std::vector<AtomSpec> atoms = randomAtoms(rng, vars);
     SimplexTheory theory;
     registerAll(theory, atoms, names);
