@@ -43,15 +43,22 @@ Lit FormulaCompiler::getPropLit(const Proposition& prop) {
   return Lit(propVars.get(prop, forcedNew));
 }
 
-void FormulaCompiler::retireFrom(Var first) {
+void FormulaCompiler::retireFrom(Var first, std::size_t revived) {
   if (!retiring) return;
   const Var n = solver.nVars();
   if (retired.size() < static_cast<size_t>(n)) retired.resize(n, 0);
-  for (Var v = first; v < n; ++v) {
-    if (solver.value(v) != l_Undef) continue;
+  auto retire = [&](Var v) {
+    if (retired[v] || solver.value(v) != l_Undef) return;
     retired[v] = 1;
     solver.setDecisionVar(v, false);
-  }
+  };
+  // An older variable that a clause of the closed levels brought back (an
+  // atom met again) is needed by nothing that is left: it was retired
+  // before those levels revived it.
+  for (std::size_t i = revived; i < revivedLog.size(); ++i)
+    if (revivedLog[i] < first) retire(revivedLog[i]);
+  revivedLog.resize(std::min(revived, revivedLog.size()));
+  for (Var v = first; v < n; ++v) retire(v);
 }
 
 void FormulaCompiler::addClause(vec<Lit>& clause) {
@@ -64,10 +71,14 @@ void FormulaCompiler::addClause(vec<Lit>& clause) {
       const Proposition& meaning = propVars.rev()[v];
       if (meaning.getKind() == Proposition::LINEAR || meaning.isBasic()) {
         retired[v] = 0;
+        revivedLog.push_back(v);
         solver.setDecisionVar(v, true);
       } else {
         for (Var w = 0; w < static_cast<Var>(retired.size()); ++w)
-          if (retired[w]) solver.setDecisionVar(w, true);
+          if (retired[w]) {
+            revivedLog.push_back(w);
+            solver.setDecisionVar(w, true);
+          }
         retired.clear();
       }
     }

@@ -82,13 +82,17 @@ public:
   Lit newAuxiliary() { return getPropLit(Proposition("", false)); }
 
   // Solver variables from `first` on were made for assertions that are gone
-  // for good (a pop made their guards false). When retiring is on, the search
+  // for good (a pop made their guards false), and so were those that came
+  // back since revivedMark() was `revived`. When retiring is on, the search
   // stops deciding them: every clause that needs them is satisfied without
   // them, or defines them, so a model of the rest extends to them. A variable
   // that a later clause mentions is decided again. Off by default: the offline
   // loop wants complete models.
-  void retireFrom(Var first);
+  void retireFrom(Var first, std::size_t revived);
   void setRetiring(bool on) { retiring = on; }
+  // How many retired variables have come back so far: a level remembers it
+  // when it opens, so that its pop retires again what its clauses revived.
+  std::size_t revivedMark() const { return revivedLog.size(); }
 
   // Simplex variables: numeric variables first, then one per distinct linear
   // part of a linear proposition.
@@ -136,6 +140,7 @@ private:
   Solver& solver;
   bool retiring = false;
   std::vector<char> retired;  // per solver variable, while it is retired
+  std::vector<Var> revivedLog;  // the retired variables that came back, in order
   AutoIncMapper<std::string, unsigned> numVars;
   SolverVarMapper<Proposition> propVars;
   Lit trueVarLit;

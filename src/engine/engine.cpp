@@ -4,6 +4,7 @@
 // core shrinking by deletion, and the common statistics.
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -46,8 +47,8 @@ Answer Engine::checkUntil(const std::vector<Lit>& assumptions, const Deadline& d
   const Solver& solver = compiler().getSolver();
   switch (answer) {
     case Answer::Sat:
-      boolModel.reserve(static_cast<size_t>(solver.nVars()));
-      for (int i = 0; i < solver.nVars(); ++i) boolModel.push_back(solver.modelValue(Lit(i)));
+      boolModel.resize(static_cast<size_t>(solver.nVars()));
+      for (int i = 0; i < solver.nVars(); ++i) boolModel[i] = solver.model[i];
       concretiseModel(symbolicModel());
       break;
     case Answer::Unsat: {
@@ -120,12 +121,17 @@ void Engine::concretiseModel(const std::vector<coordinateQ>& values) {
   // eps stays below (c - A) / B where the two parts pull apart. Take the least
   // such limit (and at most 1).
   const std::vector<Proposition>& props = compiler().propMeanings();
-  auto decided = [&](size_t i) {
-    return props[i].getKind() == Proposition::LINEAR && i < boolModel.size() && boolModel[i] != l_Undef;
-  };
+  // The decided atoms: the assignment is read first, since the search leaves
+  // most propositions of a long incremental run (those of popped levels)
+  // unassigned.
+  for (size_t i = isAtom.size(); i < props.size(); ++i)
+    isAtom.push_back(props[i].getKind() == Proposition::LINEAR);
+  decidedAtoms.clear();
+  const size_t n = std::min(props.size(), boolModel.size());
+  for (size_t i = 0; i < n; ++i)
+    if (boolModel[i] != l_Undef && isAtom[i]) decidedAtoms.push_back(i);
   FastRational delta(1);
-  for (size_t i = 0; i < props.size(); ++i) {
-    if (!decided(i)) continue;
+  for (const size_t i : decidedAtoms) {
     const LinearConstraint& ct = props[i].getLinearConstraint();
     coordinateQ value;
     for (auto it = ct.linearPart().begin(); it != ct.linearPart().end(); ++it)
@@ -148,8 +154,7 @@ void Engine::concretiseModel(const std::vector<coordinateQ>& values) {
   for (const coordinateQ& v : values) realModel.push_back(v.standardValue + v.epsilonCoefficient * delta);
 
   // The rational model must satisfy every decided atom exactly.
-  for (size_t i = 0; i < props.size(); ++i) {
-    if (!decided(i)) continue;
+  for (const size_t i : decidedAtoms) {
     const LinearConstraint& ct = props[i].getLinearConstraint();
     FastRational f(0);
     for (auto it = ct.linearPart().begin(); it != ct.linearPart().end(); ++it)

@@ -165,6 +165,10 @@ private:
   double timeLimit = 0;
   std::vector<FastRational> realModel;
   std::vector<lbool> boolModel;
+  // concretiseModel's: per proposition, whether it is a linear atom (they
+  // never change meaning); the atoms of the model.
+  std::vector<char> isAtom;
+  std::vector<size_t> decidedAtoms;
   std::vector<Lit> failedAssumptions;
   std::string unknownReason;
   unsigned checks = 0;

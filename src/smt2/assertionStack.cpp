@@ -13,7 +13,7 @@ std::vector<Lit> AssertionStack::selectors() const {
 
 void AssertionStack::push(FormulaCompiler& fc) {
   const Var first = fc.getSolver().nVars();
-  levels.push_back(Level{first, fc.newAuxiliary(), asserted.size(), trackedAssertions.size(), table.environmentCount(),
+  levels.push_back(Level{first, fc.revivedMark(), fc.newAuxiliary(), asserted.size(), trackedAssertions.size(), table.environmentCount(),
                          kept.mark()});
 }
 
@@ -30,10 +30,10 @@ void AssertionStack::pop(std::size_t n, FormulaCompiler& fc, bool globalDeclarat
     unit.push(~trackedAssertions[i].tracker);
     fc.addClause(unit);
   }
-  // What the closed levels made is not decided any more; what they
-  // left (symbols of global declarations, atoms met again) comes back when
-  // a new clause needs it.
-  fc.retireFrom(first.firstVar);
+  // What the closed levels made or brought back is not decided any more;
+  // what they left (symbols of global declarations, atoms met again) comes
+  // back when a new clause needs it.
+  fc.retireFrom(first.firstVar, first.revived);
   trackedAssertions.resize(first.tracked);
   asserted.resize(first.assertions);
   levels.resize(target);

@@ -83,6 +83,45 @@ TEST_F(AssertionStackTest, LevelsGuardTheirAssertionsAndPopDropsThemForGood) {
   EXPECT_EQ(check({~p}), Answer::Unsat);
 }
 
+// A pop stops the search deciding what its level made, and also what its
+// level brought back of older levels: an atom asserted again round after
+// round would otherwise stay decided for good, and every later check would
+// pay for it. What a level still open needs stays decided.
+TEST_F(AssertionStackTest, APopRetiresAgainWhatItsLevelBroughtBack) {
+  const Solver& solver = fc.getSolver();
+  auto decided = [&](Lit p) { return solver.modelValue(p) != l_Undef; };
+  stack.push(fc);
+  const Lit p = prop("p");
+  stack.assertFormula(fc, p, keep("p"), "");
+  ASSERT_EQ(check(), Answer::Sat);
+  stack.pop(1, fc, false);
+  ASSERT_EQ(check(), Answer::Sat);
+  EXPECT_FALSE(decided(p)) << "made by a popped level";
+
+  for (int round = 0; round < 3; ++round) {
+    stack.push(fc);
+    stack.assertFormula(fc, p, keep("p"), "");
+    ASSERT_EQ(check(), Answer::Sat);
+    EXPECT_TRUE(decided(p)) << "asserted again, round " << round;
+    // A nested level that neither makes nor meets p leaves it to the outer one.
+    stack.push(fc);
+    const Lit q = prop("q" + std::to_string(round));
+    stack.assertFormula(fc, q, keep("q"), "");
+    ASSERT_EQ(check(), Answer::Sat);
+    stack.pop(1, fc, false);
+    ASSERT_EQ(check(), Answer::Sat);
+    EXPECT_TRUE(decided(p)) << "still asserted, round " << round;
+    EXPECT_FALSE(decided(q));
+    stack.pop(1, fc, false);
+    ASSERT_EQ(check(), Answer::Sat);
+    EXPECT_FALSE(decided(p)) << "popped again, round " << round;
+  }
+  // Met again at level 0, it is decided for good.
+  stack.assertFormula(fc, ~p, keep("(not p)"), "");
+  ASSERT_EQ(check(), Answer::Sat);
+  EXPECT_TRUE(decided(p));
+}
+
 TEST_F(AssertionStackTest, TrackedAssertionsAreGuardedByTheirTrackers) {
   const Lit p = prop("p");
   stack.assertFormula(fc, p, keep("p"), "first");
