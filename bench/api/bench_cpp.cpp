@@ -1,22 +1,25 @@
 // The C++ door of the benchmark: replays a problem file (problems.py)
 // through <hylra/hylra.h>, building every term and reading every model, and
-// prints processor seconds (the file is read before the clock starts) and
-// the answers:
-//   SECONDS SESSION_SECONDS SESSION_CALLS CLOCK_READ CHECK_SECONDS TERM_SECONDS SAT UNSAT UNKNOWN
-// SECONDS: the whole replay. SESSION_SECONDS: inside the solver's session
-// (the solver's :session-time): the work hylra-smt2 also does for these
-// commands, that is, declaring, compiling the assertions, push, pop, the
-// checks with their model checks and the model values. SESSION_CALLS: the
-// calls timed; each reads the processor clock twice, a system call whose
-// cost (CLOCK_READ, seconds per read, measured here before the replay) falls
-// half inside and half outside the session. With --detail the replay also
-// reads the clock around each check (CHECK_SECONDS: the engine's decision and
-// the exact model check, as hylra-smt2's check-sat) and around the terms of
-// each assertion (TERM_SECONDS: making them in the context); without it
-// both are -1 and the replay reads no clock of its own.
+// prints the time of the replay (the file is read before the clock starts)
+// and the answers:
+//   SECONDS WALL SESSION_WALL SESSION_CALLS CLOCK_READ CHECK_SECONDS TERM_SECONDS SAT UNSAT UNKNOWN
+// SECONDS: the whole replay in processor seconds; WALL: the same by the
+// steady clock. SESSION_WALL: by the steady clock, the time inside the
+// solver's session (the solver's :session-time): the work hylra-smt2 also
+// does for these commands, that is, declaring, compiling the assertions,
+// push, pop, the checks with their model checks and the model values.
+// SESSION_CALLS: the calls timed; each reads the steady clock twice (in user
+// space), whose cost (CLOCK_READ, seconds per read, measured here before the
+// replay) falls half inside and half outside the session. With --detail the
+// replay also reads the processor clock around each check (CHECK_SECONDS:
+// the engine's decision and the exact model check, as hylra-smt2's
+// check-sat) and around the terms of each assertion (TERM_SECONDS: making
+// them in the context); without it both are -1 and the replay reads no clock
+// of its own.
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -85,14 +88,18 @@ double figure(const hylra::Solver& s, const char* key) {
   return 0;
 }
 
-// Processor seconds of one clock read: the least of a few batches.
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds of one read of the steady clock: the least of a few batches.
 double clockRead() {
   double best = 1;
   for (int batch = 0; batch < 5; ++batch) {
     const int reads = 20000;
-    const double start = processorSeconds();
-    for (int i = 0; i < reads; ++i) processorSeconds();
-    best = std::min(best, (processorSeconds() - start) / (reads + 1));
+    const double start = steadySeconds();
+    for (int i = 0; i < reads; ++i) steadySeconds();
+    best = std::min(best, (steadySeconds() - start) / (reads + 1));
   }
   return best;
 }
@@ -107,7 +114,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<Command> commands = read(argv[1]);
   const double clock = clockRead();
-  const double start = processorSeconds();
+  const double start = processorSeconds(), wallStart = steadySeconds();
   hylra::Context ctx;
   hylra::Solver s(ctx);
   s.setSessionTiming(true);
@@ -164,9 +171,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const double seconds = processorSeconds() - start;
+  const double seconds = processorSeconds() - start, wall = steadySeconds() - wallStart;
   if (!detail) checking = building = -1;
-  std::printf("%.6f %.6f %.0f %.9f %.6f %.6f %u %u %u\n", seconds, figure(s, ":session-time"),
+  std::printf("%.6f %.6f %.6f %.0f %.9f %.6f %.6f %u %u %u\n", seconds, wall, figure(s, ":session-time"),
               figure(s, ":session-calls"), clock, checking, building, answers[0], answers[1], answers[2]);
   return 0;
 }

@@ -25,22 +25,25 @@ sys.path.insert(0, HERE)
 import problems  # noqa: E402
 
 FIGURES = """\
-C++ door figures (processor seconds, measured inside bench_api_cpp):
-  session      = the time inside the solver's session (Solver :session-time),
-                 the work every door does, as hylra-smt2 does it after parsing:
+C++ door figures (measured inside bench_api_cpp):
+  C++ interface = the replay through the C++ interface, processor seconds.
+  session      = the part of the replay inside the solver's session, the work
+                 every door does, as hylra-smt2 does it after parsing:
                  declaring, compiling assertions, push/pop, checks with their
-                 model checks, model values. Timing it reads the processor
-                 clock twice a call, a system call; the cost of one read is
-                 measured, and half of each pair is taken out of the session's
-                 time and half out of the door's.
+                 model checks, model values. The library times each call with
+                 the steady clock, read in user space (a processor-clock read
+                 is a system call, whose cost and aftermath would fall on the
+                 figure); the session's share of the replay's steady-clock
+                 time, one clock read per call taken out of each side, is
+                 applied to the replay's processor seconds.
   over session = (replay - session) / session: the door's own overhead, that
                  is, making the terms in the Context and handing them over
-                 (copying into the session's store, commands, model reads).
+                 (declaring their constants, commands, model reads).
   over checks  = (replay - check) / check: everything outside check() counted
                  as the door's, compiling the assertions and push/pop included.
   The check and terms figures come from a second replay that also reads the
-  clock around each check and each assertion's terms (--detail); its own
-  clock reads are not taken out."""
+  processor clock around each check and each assertion's terms (--detail);
+  its own clock reads are not taken out."""
 
 
 def limit():
@@ -93,15 +96,17 @@ def main():
 
                 def once():
                     out, _ = run([program, text])
-                    seconds, session, calls, clock, _, _, *answers = out.stdout.split()
-                    reads = float(calls) * float(clock)  # one read of each pair
-                    f = {"cpp": float(seconds) - reads, "session": float(session) - reads}
+                    seconds, wall, session, calls, clock, _, _, *answers = out.stdout.split()
+                    reads = float(calls) * float(clock)  # one read of each pair, on each side
+                    inside = float(session) - reads
+                    share = inside / max(float(wall) - 2 * reads, 1e-9)
+                    f = {"cpp": float(seconds), "session": float(seconds) * share}
+                    f["over session"] = 100 * (1 - share) / max(share, 1e-9)
                     out, _ = run([program, text, "--detail"])
-                    seconds, _, _, _, check, terms, *_ = out.stdout.split()
+                    seconds, _, _, _, _, check, terms, *_ = out.stdout.split()
                     f["check"] = float(check)
                     f["terms"] = float(terms)
                     # The ratios of each run: their medians are steadier than ratios of medians.
-                    f["over session"] = 100 * (f["cpp"] - f["session"]) / max(f["session"], 1e-9)
                     f["over check"] = 100 * (float(seconds) - f["check"]) / max(f["check"], 1e-9)
                     return f, "/".join(answers)
                 f, answers = median_runs(args.runs, once)

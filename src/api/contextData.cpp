@@ -48,11 +48,19 @@ ContextData::ContextData() {
   numerals.emplace_back(oneNode, FastRational(1));
 }
 
+void ContextData::grow(SRef r, NodeSort sort, std::uint32_t d) {
+  // The solvers' sessions build their commands in the pool too: the tables
+  // skip their nodes.
+  sorts.resize(r + 1, NodeSort::None);
+  depth.resize(r + 1, 1);
+  flags.resize(r + 1, 0);
+  sorts[r] = sort;
+  depth[r] = d;
+}
+
 SRef ContextData::atom(SKind kind, std::string_view text, NodeSort sort, bool quoted) {
   const SRef r = pool.atom(kind, quoted, text, 0, 0);
-  sorts.push_back(sort);
-  depth.push_back(1);
-  flags.push_back(0);
+  grow(r, sort, 1);
   return r;
 }
 
@@ -60,9 +68,7 @@ SRef ContextData::list(const SRef* children, std::size_t count, NodeSort sort) {
   std::uint32_t d = 0;
   for (std::size_t i = 0; i < count; ++i) d = std::max(d, depth[children[i]]);
   const SRef r = pool.list(children, count, 0, 0);
-  sorts.push_back(sort);
-  depth.push_back(d + 1);
-  flags.push_back(0);
+  grow(r, sort, d + 1);
   return r;
 }
 
@@ -241,6 +247,16 @@ SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
       break;
   }
   sorts[r] = result;
+  // An operation met under a second list is marked, so that the solvers
+  // compile and evaluate it once (a numeral costs nothing to do again).
+  for (std::size_t i = 0; i < count; ++i) {
+    const SRef c = operands[i];
+    if (!pool.isList(c) || (flags[c] & kNumeral)) continue;
+    if (flags[c] & kHasParent)
+      pool.markShared(c);
+    else
+      flags[c] |= kHasParent;
+  }
   return r;
 }
 

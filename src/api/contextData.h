@@ -2,9 +2,10 @@
 // pool the SMT-LIB 2 reader fills, so that a solver compiles them with the
 // same term compiler as hylra-smt2), the sort and depth of every node, the
 // declared constants and the labels of named assertions. Terms are made
-// here and sort-checked as they are made; nothing is compiled here
-// (solverData.h copies terms into a solver's session and compiles them
-// there).
+// here and sort-checked as they are made; nothing is compiled here. The
+// pool is also the store of every solver's session (solver.cpp): a solver
+// compiles the context's terms where they are, and builds its commands
+// next to them.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ struct ContextData {
   SExprPool pool;
   std::vector<NodeSort> sorts;       // by node
   std::vector<std::uint32_t> depth;  // by node: 1 for an atom, 1 + the deepest child for a list
-  std::vector<std::uint8_t> flags;   // by node: kConstant, kNumeral
+  std::vector<std::uint8_t> flags;   // by node: kConstant, kNumeral, kHasParent
   // The value of every numeral node, in the order they were made (by node,
   // so a binary search finds one): a vector grows cheaper than a hash map.
   std::vector<std::pair<SRef, FastRational>> numerals;
@@ -59,7 +60,8 @@ struct ContextData {
   SRef opHeads[kOps];                               // the node of each operation's symbol
   SRef trueNode, falseNode, zeroNode, oneNode;
 
-  static constexpr std::uint8_t kConstant = 1, kNumeral = 2;
+  // kHasParent: an operation that is an operand of some list.
+  static constexpr std::uint8_t kConstant = 1, kNumeral = 2, kHasParent = 4;
 
   SRef head(std::string_view op);
   SRef constant(const std::string& name, Sort sort);
@@ -79,6 +81,7 @@ struct ContextData {
   static bool needsBars(const std::string& name);
 
 private:
+  void grow(SRef r, NodeSort sort, std::uint32_t depth);
   SRef atom(SKind kind, std::string_view text, NodeSort sort, bool quoted = false);
   SRef list(const SRef* children, std::size_t count, NodeSort sort);
 };

@@ -5,19 +5,19 @@
 // added here is sort-checked, compiled, decided and its model checked by
 // exactly the code that does it for a script.
 //
-// The commands and their terms are built in the session's own store, where
-// the interpreter compiles them in place (a term of the store is not copied
-// again). A context's term is copied into the store once, node by node, the
-// first time a solver meets it; a node met again is marked shared, so that
-// the compiler and the model checker compute it once. Declarations are
-// global (:global-declarations): the store only grows and the constants stay
+// The session's store is the context's pool: the commands are built next to
+// the context's terms, and the interpreter compiles those terms where they
+// are, without a copy. The first time a solver meets a term, the constants
+// in it that its session has not seen are declared; an operation that is
+// the operand of two lists was marked shared by the context, so that the
+// compiler and the model checker compute it once. Declarations are global
+// (:global-declarations): the store only grows and the constants stay
 // declared across pop and reset, as a program expects of its terms.
 //
 // An Optimize is such a session with objectives: maximize and minimize run
 // (maximize t) and (minimize t), setPriority (set-option :opt.priority ...),
 // and the optima of a check are those the interpreter found and checked for
 // (get-objectives).
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,7 +62,7 @@ struct SolverData {
   SolverData(std::shared_ptr<ContextData> c, EngineKind kind)
       : ctx(std::move(c)),
         engineKind(kind),
-        session(out, err, kind == EngineKind::Online ? ::EngineKind::Online : ::EngineKind::Offline, 0) {
+        session(out, err, kind == EngineKind::Online ? ::EngineKind::Online : ::EngineKind::Offline, 0, &ctx->pool) {
     SExprPool& s = session.store();
     auto sym = [&](std::string_view t) { return s.atom(SKind::Symbol, false, t, 0, 0); };
     assertHead = sym("assert");
@@ -96,8 +96,10 @@ struct SolverData {
       rethrow();
     }
   }
-  // Runs f, work of the session, and counts its processor time while
-  // timing is on (also when f throws).
+  // Runs f, work of the session, and counts its time while timing is on
+  // (also when f throws). The steady clock is read in user space; the
+  // processor clock is a system call, whose cost and aftermath (caches,
+  // TLB) would fall on the figure it measures.
   template <class F>
   void inSession(F&& f) {
     if (!timing) {
@@ -105,23 +107,18 @@ struct SolverData {
       return;
     }
     struct Count {
-      double& total;
-      double start = processorSeconds();
-      ~Count() { total += processorSeconds() - start; }
-    } count{sessionSeconds};
+      std::chrono::steady_clock::duration& total;
+      std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+      ~Count() { total += std::chrono::steady_clock::now() - start; }
+    } count{sessionTime};
     ++sessionCalls;
     f();
   }
-  static double processorSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-  }
   void changed() { ++generation; }
 
-  // The node of the store for term r of the context, copied (and its
-  // constants declared) the first time.
-  SRef toStore(SRef r);
+  // Term r of the context, ready for the session: its constants that the
+  // session has not seen are declared (the first time r is met).
+  SRef prepare(SRef r);
   void declare(SRef constant);
   // Context constants for the constants a script declared.
   void adoptDeclared();
@@ -132,14 +129,8 @@ struct SolverData {
   Smt2Interpreter session;
   SRef assertHead, checkAssumingHead, popHead, bangHead, namedKeyword;
   SRef checkCommand, pushCommand, popCommand, resetCommand;  // made once
-  std::vector<SRef> stored;                                  // context node -> store node, or kNone
-  std::vector<std::uint8_t> hasParent;                       // context node -> a list of the store has it as a child
-  struct CopyFrame {
-    SRef node;
-    std::size_t next;
-  };
-  std::vector<CopyFrame> copyStack;  // toStore's, kept between calls
-  std::vector<SRef> copyChildren;
+  std::vector<std::uint8_t> seen;                            // context node -> prepare has met it
+  std::vector<SRef> walkStack;                               // prepare's, kept between calls
   std::vector<SRef> symbolConstants;             // session symbol (by index) -> context constant, or kNone
   std::vector<std::pair<Term, unsigned>> added;  // assertions made with add, with their levels
   std::vector<Term> assumptions;                 // of the last check
@@ -148,9 +139,9 @@ struct SolverData {
   std::size_t adopted = 0;                       // symbols of the session already seen by adoptDeclared
   std::uint64_t generation = 0;                  // counts the changes of the session
   std::uint64_t executed = 0;                    // commands run by execute
-  bool timing = false;                           // count sessionSeconds
-  double sessionSeconds = 0;                     // processor time inside the session while timing
-  std::uint64_t sessionCalls = 0;                // calls timed (each read the clock twice)
+  bool timing = false;                                    // count sessionTime
+  std::chrono::steady_clock::duration sessionTime{0};     // inside the session while timing
+  std::uint64_t sessionCalls = 0;                         // calls timed (each read the clock twice)
 };
 
 void SolverData::declare(SRef constant) {
@@ -171,49 +162,33 @@ void SolverData::declare(SRef constant) {
   }
 }
 
-SRef SolverData::toStore(SRef root) {
-  const SExprPool& from = ctx->pool;
-  SExprPool& store = session.store();
-  if (stored.size() < ctx->sorts.size()) {
-    stored.resize(ctx->sorts.size(), kNone);
-    hasParent.resize(ctx->sorts.size(), 0);
-  }
-  if (stored[root] != kNone) return stored[root];
-  // Post-order with an explicit stack; a list is made once its children are.
-  // The stack and the children's buffer are the solver's, kept between calls
-  // (most terms are small: allocating them each time would cost more than
-  // the copy).
-  std::vector<CopyFrame>& stack = copyStack;
-  std::vector<SRef>& children = copyChildren;
-  stack.assign(1, CopyFrame{root, 0});
+SRef SolverData::prepare(SRef root) {
+  const SExprPool& pool = ctx->pool;
+  if (seen.size() < ctx->sorts.size()) seen.resize(ctx->sorts.size(), 0);
+  if (seen[root]) return root;
+  // Depth first, left to right, each node once: the constants are declared
+  // in the order they are first met. The stack is the solver's, kept between
+  // calls (most terms are small: allocating it each time would cost more
+  // than the walk).
+  std::vector<SRef>& stack = walkStack;
+  stack.assign(1, root);
   while (!stack.empty()) {
-    CopyFrame& f = stack.back();
-    const SRef r = f.node;
-    if (!from.isList(r)) {
-      if (ctx->flags[r] & ContextData::kConstant) declare(r);
-      const SNode& n = from.node(r);
-      stored[r] = store.atom(n.kind, n.quoted, from.text(r), 0, 0);
-      stack.pop_back();
-      continue;
-    }
-    if (f.next < from.size(r)) {
-      const SRef c = from.child(r, f.next++);
-      if (stored[c] == kNone) stack.push_back(CopyFrame{c, 0});
-      continue;
-    }
-    children.clear();
-    for (std::size_t i = 0; i < from.size(r); ++i) {
-      const SRef c = from.child(r, i);
-      // A numeral is one node wherever it occurs, and costs nothing to
-      // compile again: only operations are worth the compiler's memory.
-      if (hasParent[c] && from.isList(c) && !(ctx->flags[c] & ContextData::kNumeral)) store.markShared(stored[c]);
-      hasParent[c] = 1;
-      children.push_back(stored[c]);
-    }
-    stored[r] = store.list(children.data(), children.size(), 0, 0);
+    const SRef r = stack.back();
     stack.pop_back();
+    if (seen[r]) continue;
+    seen[r] = 1;
+    if (!pool.isList(r)) {
+      if (ctx->flags[r] & ContextData::kConstant) declare(r);
+      continue;
+    }
+    if (ctx->flags[r] & ContextData::kNumeral) continue;
+    // Child 0 is the operator.
+    for (std::size_t i = pool.size(r); i-- > 1;) {
+      const SRef c = pool.child(r, i);
+      if (!seen[c]) stack.push_back(c);
+    }
   }
-  return stored[root];
+  return root;
 }
 
 void SolverData::adoptDeclared() {
@@ -274,7 +249,7 @@ void Solver::add(const Term& f, const std::string& name) {
     ContextData::checkName(name);
     if (d.ctx->constantsByName.count(name)) throw Exception("symbol " + name + " is already declared");
   }
-  const SRef term = d.toStore(f.id());
+  const SRef term = d.prepare(f.id());
   SExprPool& store = d.session.store();
   SRef asserted = term;
   if (!name.empty()) {
@@ -302,7 +277,7 @@ Result Solver::check(const std::vector<Term>& assumptions) {
     for (const Term& a : assumptions) {
       sameContext(d, a);
       if (!a.isBool()) throw Exception("expected a Bool term, found a Real term: " + a.toString());
-      list.push_back(d.toStore(a.id()));
+      list.push_back(d.prepare(a.id()));
       depth = std::max(depth, d.ctx->depth[a.id()]);
     }
     SExprPool& store = d.session.store();
@@ -338,7 +313,7 @@ Model Solver::model() const {
       constant = known->second;
     }
     constants.push_back(constant);
-    nodes.push_back(d.toStore(constant));
+    nodes.push_back(d.prepare(constant));
   }
   std::vector<ModelValue> values;
   try {
@@ -417,7 +392,7 @@ Statistics Solver::statistics() const {
   while (lines >> key >> value) result.emplace_back(key, value);
   if (data->timing) {
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.6f", data->sessionSeconds);
+    std::snprintf(seconds, sizeof seconds, "%.6f", std::chrono::duration<double>(data->sessionTime).count());
     result.emplace_back(":session-time", seconds);
     result.emplace_back(":session-calls", std::to_string(data->sessionCalls));
   }
@@ -575,7 +550,7 @@ Term Model::eval(const Term& t, bool completion) const {
     if (completion && unseen(t.id())) return completed(t.id());
   }
   if (generation != d.generation) throw Exception("no model: the assertions changed since the last check-sat");
-  // Copying a term declares its new constants, which would end the model: a
+  // Preparing a term declares its new constants, which would end the model: a
   // term with constants the solver has not seen is refused, or, with
   // completion, copied with 0 (false) in their place. The walk lists the
   // term's nodes children first, each once, and which lists have such a
@@ -610,11 +585,10 @@ Term Model::eval(const Term& t, bool completion) const {
   }
   SRef r;
   if (!hasUnseen.at(t.id())) {
-    r = d.toStore(t.id());
+    r = d.prepare(t.id());
   } else {
-    // The lists over unseen constants are copied for this evaluation only
-    // (the solver's copy of a term stays the term itself); the rest is the
-    // solver's copy.
+    // The lists over unseen constants are copied for this evaluation only,
+    // with 0 (false) in their place; the rest is the term itself.
     SExprPool& store = d.session.store();
     const SRef zero = store.atom(SKind::Numeral, false, "0", 0, 0);
     const SRef no = store.atom(SKind::Symbol, false, "false", 0, 0);
@@ -623,16 +597,16 @@ Term Model::eval(const Term& t, bool completion) const {
     std::vector<SRef> children;
     for (SRef n : postOrder) {
       if (!hasUnseen.at(n)) {
-        copy[n] = d.toStore(n);
+        copy[n] = d.prepare(n);
       } else if (!pool.isList(n)) {
         copy[n] = d.ctx->sortOf(n) == Sort::Bool ? no : zero;
       } else {
         children.clear();
         for (std::size_t i = 0; i < pool.size(n); ++i) {
           const SRef c = pool.child(n, i);
-          if (pool.isList(c) && ((!hasUnseen.at(c) && d.hasParent[c]) || !used.insert(c).second))
-            store.markShared(copy.at(c));
-          if (!hasUnseen.at(c)) d.hasParent[c] = 1;
+          // A term of the context is marked where the context made it; a
+          // copy is marked when it is a child twice.
+          if (pool.isList(c) && hasUnseen.at(c) && !used.insert(c).second) store.markShared(copy.at(c));
           children.push_back(copy.at(c));
         }
         copy[n] = store.list(children.data(), children.size(), 0, 0);
@@ -761,7 +735,7 @@ OptimizeObjective Optimize::declare(const Term& t, bool maximize) {
   std::string label;
   detail::printShared(d.ctx->pool, t.id(), label);
   const bool shared = label.compare(0, 5, "(let ") == 0;
-  const SRef term = d.toStore(t.id());
+  const SRef term = d.prepare(t.id());
   SExprPool& store = d.session.store();
   std::vector<SRef> parts{store.atom(SKind::Symbol, false, maximize ? "maximize" : "minimize", 0, 0), term};
   if (shared) {

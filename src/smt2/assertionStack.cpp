@@ -14,7 +14,7 @@ std::vector<Lit> AssertionStack::selectors() const {
 void AssertionStack::push(FormulaCompiler& fc) {
   const Var first = fc.getSolver().nVars();
   levels.push_back(Level{first, fc.revivedMark(), fc.newAuxiliary(), asserted.size(), trackedAssertions.size(), table.environmentCount(),
-                         kept.mark()});
+                         kept->mark()});
 }
 
 void AssertionStack::pop(std::size_t n, FormulaCompiler& fc, bool globalDeclarations) {
@@ -40,7 +40,7 @@ void AssertionStack::pop(std::size_t n, FormulaCompiler& fc, bool globalDeclarat
   table.popAbove(unsigned(target), [globalDeclarations](const Symbol&) { return globalDeclarations; });
   if (!globalDeclarations) {
     table.dropEnvironmentsFrom(first.environments);
-    kept.truncate(first.store);
+    if (!storeShared) kept->truncate(first.store);
   }
 }
 
@@ -65,7 +65,7 @@ void AssertionStack::reset(bool globalDeclarations) {
   trackedAssertions.clear();
   if (!globalDeclarations) {
     table.clear();
-    kept.clear();
+    if (!storeShared) kept->clear();
     return;
   }
   SymbolTable survivors;

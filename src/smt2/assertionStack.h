@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,16 @@ public:
   SymbolTable& symbols() { return table; }
   const SymbolTable& symbols() const { return table; }
   // Definition bodies, assertions, named terms and assumptions as written.
-  SExprPool& store() { return kept; }
-  const SExprPool& store() const { return kept; }
+  SExprPool& store() { return *kept; }
+  const SExprPool& store() const { return *kept; }
+  // Keeps the terms in `pool` from now on (before anything is kept), a pool
+  // that others build in too: a program's terms are then compiled where they
+  // are. Such a store is never cut back: pop and reset leave its nodes.
+  void shareStore(SExprPool& pool) {
+    kept = &pool;
+    storeShared = true;
+  }
+  bool sharesStore() const { return storeShared; }
 
 private:
   struct Level {
@@ -83,9 +92,11 @@ private:
     SExprPool::Mark store;
   };
 
+  std::unique_ptr<SExprPool> ownStore = std::make_unique<SExprPool>();  // unless shared
+  SExprPool* kept = ownStore.get();
+  bool storeShared = false;
   std::vector<Level> levels;
   std::vector<Assertion> asserted;
   std::vector<TrackedAssertion> trackedAssertions;
   SymbolTable table;
-  SExprPool kept;
 };

@@ -36,8 +36,10 @@ std::string escapeString(const std::string& s) {
 
 }  // namespace
 
-Smt2Interpreter::Smt2Interpreter(std::ostream& out, std::ostream& err, EngineKind kind, double timeLimitSeconds)
+Smt2Interpreter::Smt2Interpreter(std::ostream& out, std::ostream& err, EngineKind kind, double timeLimitSeconds,
+                                 SExprPool* store)
     : options(out, err), engineKind(kind), timeLimit(timeLimitSeconds) {
+  if (store) stack.shareStore(*store);
   options.onRandomSeed([this](unsigned long) { seedEngine(); });
   newEngine();
 }
@@ -274,7 +276,7 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
         fail(pool, pool.child(c, 4), "the body of " + s.name + " is not of sort " + sortName(s.sort));
       named = tc.takeNamed();
     } catch (...) {
-      store.truncate(mark);
+      if (!stack.sharesStore()) store.truncate(mark);
       throw;
     }
   }
@@ -295,7 +297,8 @@ TermCompiler::NamedTerms Smt2Interpreter::compileKept(
     compile(tc, store);
     return tc.takeNamed();
   } catch (...) {
-    store.truncate(mark);
+    // A shared store is never cut back (AssertionStack::shareStore).
+    if (!stack.sharesStore()) store.truncate(mark);
     throw;
   }
 }

@@ -28,7 +28,10 @@ public:
   // The output channels "stdout" and "stderr" are `out` and `err`; responses
   // go to the regular channel (at first `out`), diagnostics to the diagnostic
   // channel (at first `err`).
-  Smt2Interpreter(std::ostream& out, std::ostream& err, EngineKind kind, double timeLimitSeconds);
+  // With `store`, the session keeps its terms there instead of in a store
+  // of its own (see AssertionStack::shareStore).
+  Smt2Interpreter(std::ostream& out, std::ostream& err, EngineKind kind, double timeLimitSeconds,
+                  SExprPool* store = nullptr);
   ~Smt2Interpreter();
 
   // Reads and runs commands until the input ends or (exit). With stopOnError

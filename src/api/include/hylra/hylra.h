@@ -276,14 +276,15 @@ public:
   // answers unknown with reason "timeout".
   void setTimeout(double seconds);
   Statistics statistics() const;
-  // While on, statistics() also gives ":session-time": the processor seconds
-  // (of the whole process) spent inside the solver's session while on, that
-  // is, in the work hylra-smt2 does for the same commands: declaring,
-  // compiling assertions, push and pop, the checks with their model checks,
-  // and computing model values. The rest of a program's time in the library
-  // is the interface's own (making terms and handing them to the session).
-  // Off by default: each timed call reads the processor clock twice, and
-  // :session-calls counts them (a measurement can subtract the clock's cost).
+  // While on, statistics() also gives ":session-time": the seconds, by the
+  // steady clock, spent inside the solver's session while on, that is, in
+  // the work hylra-smt2 does for the same commands: declaring, compiling
+  // assertions, push and pop, the checks with their model checks, and
+  // computing model values. The rest of a program's time in the library is
+  // the interface's own (making terms and handing them to the session).
+  // Off by default: each timed call reads the steady clock twice (in user
+  // space, without a system call), and :session-calls counts them (a
+  // measurement can subtract the clock's cost).
   void setSessionTiming(bool on);
 
   // Runs the commands of an SMT-LIB 2 script on this solver (declarations,
