@@ -51,11 +51,14 @@ ContextData::ContextData() {
 void ContextData::grow(SRef r, NodeSort sort, std::uint32_t d) {
   // The solvers' sessions build their commands in the pool too: the tables
   // skip their nodes.
-  sorts.resize(r + 1, NodeSort::None);
-  depth.resize(r + 1, 1);
-  flags.resize(r + 1, 0);
-  sorts[r] = sort;
-  depth[r] = d;
+  if (r > sorts.size()) {
+    sorts.resize(r, NodeSort::None);
+    depth.resize(r, 1);
+    flags.resize(r, 0);
+  }
+  sorts.push_back(sort);
+  depth.push_back(d);
+  flags.push_back(0);
 }
 
 SRef ContextData::atom(SKind kind, std::string_view text, NodeSort sort, bool quoted) {

@@ -131,6 +131,7 @@ struct SolverData {
   SRef checkCommand, pushCommand, popCommand, resetCommand;  // made once
   std::vector<std::uint8_t> seen;                            // context node -> prepare has met it
   std::vector<SRef> walkStack;                               // prepare's, kept between calls
+  std::vector<SRef> modelConstants;                          // model()'s, kept between calls
   std::vector<SRef> symbolConstants;             // session symbol (by index) -> context constant, or kNone
   std::vector<std::pair<Term, unsigned>> added;  // assertions made with add, with their levels
   std::vector<Term> assumptions;                 // of the last check
@@ -296,7 +297,8 @@ Model Solver::model() const {
   Model m;
   m.solver = data;
   m.generation = d.generation;
-  std::vector<SRef> constants, nodes;
+  std::vector<SRef>& constants = d.modelConstants;
+  constants.clear();
   const std::vector<Symbol>& symbols = d.session.assertionStack().symbols().all();
   if (d.symbolConstants.size() > symbols.size()) d.symbolConstants.clear();
   d.symbolConstants.resize(symbols.size(), detail::kNone);
@@ -312,12 +314,11 @@ Model Solver::model() const {
       if (known == d.ctx->constantsByName.end()) continue;
       constant = known->second;
     }
-    constants.push_back(constant);
-    nodes.push_back(d.prepare(constant));
+    constants.push_back(d.prepare(constant));
   }
   std::vector<ModelValue> values;
   try {
-    d.inSession([&]() { values = d.session.values(d.session.store(), nodes); });
+    d.inSession([&]() { values = d.session.values(d.session.store(), constants); });
   } catch (...) {
     detail::rethrow();
   }
@@ -326,10 +327,9 @@ Model Solver::model() const {
   auto numbers = std::make_shared<std::vector<detail::RationalData>>();
   numbers->reserve(values.size());
   for (ModelValue& v : values) numbers->push_back(detail::RationalData{std::move(v.number)});
+  m.numbers = std::move(numbers);
   m.entries.reserve(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    m.entries.push_back(Model::Entry{Term(d.ctx, constants[i]), values[i].truth,
-                                     Rational(std::shared_ptr<const detail::RationalData>(numbers, &(*numbers)[i]))});
+  for (std::size_t i = 0; i < values.size(); ++i) m.entries.push_back(Model::Entry{constants[i], values[i].truth});
   return m;
 }
 
@@ -511,23 +511,30 @@ std::vector<Term> Solver::assertions() const {
 }
 
 const Model::Entry* Model::find(const Term& c) const {
+  if (!solver || c.contextData() != solver->ctx) return nullptr;
   if (entries.size() < 16) {
     for (const Entry& e : entries)
-      if (e.constant.same(c)) return &e;
+      if (e.constant == c.id()) return &e;
     return nullptr;
   }
   if (!index) {
     auto made = std::make_shared<std::unordered_map<std::uint32_t, std::size_t>>();
-    for (std::size_t i = 0; i < entries.size(); ++i) made->emplace(entries[i].constant.id(), i);
+    for (std::size_t i = 0; i < entries.size(); ++i) made->emplace(entries[i].constant, i);
     index = made;
   }
   auto found = index->find(c.id());
-  return found == index->end() || !entries[found->second].constant.same(c) ? nullptr : &entries[found->second];
+  return found == index->end() ? nullptr : &entries[found->second];
 }
+
+Rational Model::number(const Entry& e) const {
+  return Rational(std::shared_ptr<const detail::RationalData>(numbers, &(*numbers)[std::size_t(&e - entries.data())]));
+}
+
+Term Model::constantOf(const Entry& e) const { return Term(solver->ctx, e.constant); }
 
 std::vector<Term> Model::constants() const {
   std::vector<Term> result;
-  for (const Entry& e : entries) result.push_back(e.constant);
+  for (const Entry& e : entries) result.push_back(constantOf(e));
   return result;
 }
 
@@ -546,7 +553,7 @@ Term Model::eval(const Term& t, bool completion) const {
   if (t.isConstant()) {
     if (const Entry* e = find(t))
       return t.isBool() ? Term(d.ctx, e->truth ? d.ctx->trueNode : d.ctx->falseNode)
-                        : Term(d.ctx, d.ctx->number(e->number.data().value));
+                        : Term(d.ctx, d.ctx->number((*numbers)[std::size_t(e - entries.data())].value));
     if (completion && unseen(t.id())) return completed(t.id());
   }
   if (generation != d.generation) throw Exception("no model: the assertions changed since the last check-sat");
@@ -632,7 +639,7 @@ Rational Model::value(const Term& t) const {
   if (t.isNull() || !t.isReal()) throw Exception("value expects a Real term");
   if (solver && t.isConstant()) {
     const Entry* e = find(t);
-    if (e) return e->number;
+    if (e) return number(*e);
     sameContext(*solver, t);
     if (!solver->session.assertionStack().symbols().find(t.name())) return Rational(0);
   }
@@ -654,13 +661,14 @@ std::string Model::toString() const {
   std::ostringstream o;
   o << "(\n";
   for (const Entry& e : entries) {
+    const Term constant = constantOf(e);
     o << "(define-fun ";
-    printSymbol(o, e.constant.name());
-    o << " () " << hylra::toString(e.constant.sort()) << ' ';
+    printSymbol(o, constant.name());
+    o << " () " << hylra::toString(constant.sort()) << ' ';
     ModelValue v;
-    v.sort = e.constant.isBool() ? ::Sort::Bool : ::Sort::Real;
+    v.sort = constant.isBool() ? ::Sort::Bool : ::Sort::Real;
     v.truth = e.truth;
-    v.number = e.number.data().value;
+    v.number = (*numbers)[std::size_t(&e - entries.data())].value;
     printValue(o, v);
     o << ")\n";
   }
