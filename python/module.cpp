@@ -25,6 +25,12 @@ hylra::Context& mainContext() {
   return *ctx;
 }
 
+// A check lets other Python threads run only when its solver's context is
+// a Context() of its own: the main context is every thread's, and a check
+// reads the context's terms while it runs (a context belongs to one thread
+// at a time).
+bool mayReleaseLock(const hylra::Context& c) { return c.contextData() != mainContext().contextData(); }
+
 struct PyModules {
   py::object fraction, decimal;
 };
@@ -398,13 +404,16 @@ s.set(timeout=milliseconds). engine='online' (the default) or 'offline'.)")
             for (const Term& t : terms(a, s.solver.context())) assumed.push_back(t);
             s.lastAssumptions = assumed;
             hylra::Result r;
-            {
+            if (mayReleaseLock(s.solver.context())) {
               py::gil_scoped_release unlocked;
+              r = s.solver.check(assumed);
+            } else {
               r = s.solver.check(assumed);
             }
             return result(r);
           },
-          "Decides the assertions under the assumptions given (Bool terms): sat, unsat or unknown.")
+          "Decides the assertions under the assumptions given (Bool terms): sat, unsat or unknown. Other Python "
+          "threads run meanwhile when the solver's context is a Context() of its own.")
       .def(
           "model", [](PySolver& s) { return s.solver.model(); }, "The model of the last check (after sat).")
       .def(
@@ -543,8 +552,10 @@ o.set(timeout=milliseconds) limits each whole check.)")
           [](PyOptimize& o, const py::args& a) {
             const std::vector<Term> assumed = terms(a, o.optimize.context());
             hylra::Result r;
-            {
+            if (mayReleaseLock(o.optimize.context())) {
               py::gil_scoped_release unlocked;
+              r = o.optimize.check(assumed);
+            } else {
               r = o.optimize.check(assumed);
             }
             return result(r);

@@ -158,6 +158,50 @@ def test_timeout_and_reason_unknown(ctx):
         s.set(seed=1)
 
 
+def test_checks_and_terms_on_other_threads():
+    """A check reads its context's terms while it runs: one on the main
+    context keeps the other threads out, so that a thread building terms
+    there cannot move them under it; solvers of contexts of their own run
+    side by side. Every answer and model stays right."""
+    import threading
+
+    def pigeons(s, holes, ctx=None):
+        p = [[Bool(f"q{holes}_{i}_{h}", ctx) for h in range(holes)] for i in range(holes + 1)]
+        for row in p:
+            s.add(Or(row))
+        for h in range(holes):
+            for i in range(holes + 1):
+                for j in range(i + 1, holes + 1):
+                    s.add(Or(Not(p[i][h]), Not(p[j][h])))
+
+    answers = {}
+
+    def build_on_main():
+        xs = [Real(f"t{i}") for i in range(200)]
+        s = Solver()
+        for i in range(1, 200):
+            s.add(xs[i] >= xs[i - 1] + Fraction(1, i))
+        answers["main terms"] = s.check()
+        answers["main model"] = check_model(s)[xs[-1]] - check_model(s)[xs[0]] >= 1
+
+    def own(k):
+        c = Context()
+        s = Solver(c)
+        pigeons(s, 6, c)
+        answers[f"own {k}"] = s.check()
+
+    s = Solver()
+    pigeons(s, 7)
+    threads = [threading.Thread(target=build_on_main)] + [threading.Thread(target=own, args=(k,)) for k in range(2)]
+    for t in threads:
+        t.start()
+    main_answer = s.check()
+    for t in threads:
+        t.join()
+    assert main_answer == unsat
+    assert answers == {"main terms": sat, "main model": True, "own 0": unsat, "own 1": unsat}
+
+
 def test_models_keep_constant_values_but_not_eval_after_changes(ctx):
     x = Real("x", ctx)
     s = Solver(ctx)
