@@ -27,6 +27,11 @@ measuring how a solver's time grows with the size of the problem.
                          pop over one base problem of BASE disjunctions of two
                          rows over 60 bounded variables; about half the rounds
                          are unsatisfiable
+  pushpop-repeat         SIZE rounds of push / three atoms / check-sat / pop
+                         over 10 bounded variables, the atoms drawn from a few
+                         hundred, so that later rounds meet atoms of earlier
+                         ones again (as a program checking many small
+                         variations of one problem does)
 
 Every script is a pure function of (family, size): the seed is fixed, so the
 same command writes the same bytes.  Each satisfiable or unsatisfiable
@@ -53,6 +58,7 @@ SIZES = {
     "ite-sat": [100, 300, 1000, 3000],
     "ite-unsat": [100, 300, 1000, 3000],
     "pushpop": [300, 1000, 3000],
+    "pushpop-repeat": [1000, 3000, 10000, 30000],
 }
 FAMILIES = list(SIZES)
 # the sizes between which the growth exponent is taken, per family
@@ -190,6 +196,27 @@ def pushpop(size):
     return "\n".join(out) + "\n"
 
 
+def pushpop_repeat(size):
+    n = 10
+    out = []
+    header(out, None, "gen_growth.py pushpop-repeat %d" % size)
+    declare(out, ["x%d" % i for i in range(n)])
+    out.extend("(assert (and (>= x%d (- 100)) (<= x%d 100)))" % (i, i) for i in range(n))
+    rr = random.Random("hylra-growth-pushpop-repeat")  # round k is the same at every size
+    for _ in range(size):
+        out.append("(push 1)")
+        for _ in range(3):
+            a = rr.randrange(n)
+            b = (a + rr.randint(1, 2)) % n
+            op = rr.choice(["<=", ">=", "<", ">"])
+            out.append("(assert (%s (+ x%d (* %s x%d)) %s))" % (op, a, num(rr.choice([1, 2, -1])), b,
+                                                               num(rr.randrange(-60, 61, 10))))
+        out.append("(check-sat)")
+        out.append("(pop 1)")
+    out.append("(exit)")
+    return "\n".join(out) + "\n"
+
+
 def generate(family, size):
     if family in ("diff-sat", "diff-unsat"):
         return diff(size, family == "diff-unsat")
@@ -199,13 +226,15 @@ def generate(family, size):
         return ite(size, family == "ite-unsat")
     if family == "pushpop":
         return pushpop(size)
+    if family == "pushpop-repeat":
+        return pushpop_repeat(size)
     raise ValueError("unknown growth family " + family)
 
 
 def expected(family, size):
     """The expected answers, comma-separated (one per check-sat); none where
     the generator does not know."""
-    if family == "pushpop":
+    if family.startswith("pushpop"):
         return ",".join(["none"] * size)
     return "unsat" if family.endswith("-unsat") else "sat"
 

@@ -51,7 +51,7 @@ def measure(args, solvers, folder, tsv):
             with open(path, "w") as fh:
                 fh.write(gen_growth.generate(family, size))
             expected = gen_growth.expected(family, size)
-            incremental = family == "pushpop"
+            incremental = family.startswith("pushpop")
             got = {}
             for s in solvers:
                 if s in stopped:
