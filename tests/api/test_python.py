@@ -141,16 +141,21 @@ def test_tracking_with_bool_constants_as_in_z3(ctx):
     assert s.check() == sat
 
 
-def test_timeout_and_reason_unknown(ctx):
-    holes = 10
-    s = Solver(ctx)
-    pigeons = [[Bool(f"p{i}_{h}", ctx) for h in range(holes)] for i in range(holes + 1)]
+def add_pigeonhole(s, holes, ctx=None, prefix="p"):
+    """holes + 1 pigeons in `holes` holes, one pigeon a hole: unsat, and
+    hard for resolution."""
+    pigeons = [[Bool(f"{prefix}{i}_{h}", ctx) for h in range(holes)] for i in range(holes + 1)]
     for row in pigeons:
         s.add(Or(row))
     for h in range(holes):
         for i in range(holes + 1):
             for j in range(i + 1, holes + 1):
                 s.add(Or(Not(pigeons[i][h]), Not(pigeons[j][h])))
+
+
+def test_timeout_and_reason_unknown(ctx):
+    s = Solver(ctx)
+    add_pigeonhole(s, 10, ctx)
     s.set(timeout=1)
     assert s.check() == unknown
     assert s.reason_unknown() == "timeout"
@@ -165,15 +170,6 @@ def test_checks_and_terms_on_other_threads():
     side by side. Every answer and model stays right."""
     import threading
 
-    def pigeons(s, holes, ctx=None):
-        p = [[Bool(f"q{holes}_{i}_{h}", ctx) for h in range(holes)] for i in range(holes + 1)]
-        for row in p:
-            s.add(Or(row))
-        for h in range(holes):
-            for i in range(holes + 1):
-                for j in range(i + 1, holes + 1):
-                    s.add(Or(Not(p[i][h]), Not(p[j][h])))
-
     answers = {}
 
     def build_on_main():
@@ -187,11 +183,11 @@ def test_checks_and_terms_on_other_threads():
     def own(k):
         c = Context()
         s = Solver(c)
-        pigeons(s, 6, c)
+        add_pigeonhole(s, 6, c, "q")
         answers[f"own {k}"] = s.check()
 
     s = Solver()
-    pigeons(s, 7)
+    add_pigeonhole(s, 7, prefix="q7_")
     threads = [threading.Thread(target=build_on_main)] + [threading.Thread(target=own, args=(k,)) for k in range(2)]
     for t in threads:
         t.start()
