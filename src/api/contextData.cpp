@@ -51,11 +51,9 @@ ContextData::ContextData() {
 void ContextData::grow(SRef r, NodeSort sort, std::uint32_t d) {
   // The solvers' sessions build their commands in the pool too: the tables
   // skip their nodes.
-  if (r > sorts.size()) {
-    sorts.resize(r, NodeSort::None);
-    depth.resize(r, 1);
-    flags.resize(r, 0);
-  }
+  sorts.growTo(r, NodeSort::None);
+  depth.growTo(r, 1);
+  flags.growTo(r, 0);
   sorts.push_back(sort);
   depth.push_back(d);
   flags.push_back(0);
@@ -188,9 +186,9 @@ SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
   auto fail = [&](const std::string& message) {
     // The node goes: no term refers to it.
     pool.truncate(mark);
-    sorts.resize(nodes);
-    depth.resize(nodes);
-    flags.resize(nodes);
+    sorts.truncate(nodes);
+    depth.truncate(nodes);
+    flags.truncate(nodes);
     throw Exception(message);
   };
   auto shown = [&](SRef t) { return pool.toString(t, 200); };

@@ -18,6 +18,7 @@
 #include "hylra/hylra.h"
 #include "numbers/fastRationals.h"
 #include "smt2reader/sexpr.h"
+#include "support/podBuffer.h"
 
 namespace hylra {
 namespace detail {
@@ -42,9 +43,10 @@ struct ContextData {
   ContextData();
 
   SExprPool pool;
-  std::vector<NodeSort> sorts;       // by node
-  std::vector<std::uint32_t> depth;  // by node: 1 for an atom, 1 + the deepest child for a list
-  std::vector<std::uint8_t> flags;   // by node: kConstant, kNumeral, kHasParent
+  // By node (they only grow, as the pool does):
+  PodBuffer<NodeSort> sorts;
+  PodBuffer<std::uint32_t> depth;  // 1 for an atom, 1 + the deepest child for a list
+  PodBuffer<std::uint8_t> flags;   // kConstant, kNumeral, kHasParent
   // The value of every numeral node, in the order they were made (by node,
   // so a binary search finds one): a vector grows cheaper than a hash map.
   std::vector<std::pair<SRef, FastRational>> numerals;

@@ -16,15 +16,15 @@ SRef SExprPool::atom(SKind kind, bool quoted, std::string_view text, unsigned li
 
 SRef SExprPool::list(const SRef* children, std::size_t count, unsigned line, unsigned column) {
   const SNode n{SKind::List, false, false, line, column, std::uint32_t(kids.size()), std::uint32_t(count)};
-  kids.insert(kids.end(), children, children + count);
+  kids.append(children, count);
   nodes.push_back(n);
   return SRef(nodes.size() - 1);
 }
 
 void SExprPool::truncate(const Mark& m) {
-  nodes.resize(m.nodes);
-  chars.resize(m.text);
-  kids.resize(m.children);
+  nodes.truncate(m.nodes);
+  chars.truncate(m.text);
+  kids.truncate(m.children);
 }
 
 SRef SExprPool::copy(const SExprPool& from, SRef root) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "smt2reader/smt2Scanner.h"
+#include "support/podBuffer.h"
 
 enum class SKind : std::uint8_t { List, Symbol, Keyword, Numeral, Decimal, String, Hexadecimal, Binary };
 
@@ -74,9 +75,11 @@ private:
   // (0: no limit), so that a short excerpt of a large DAG costs little.
   void printTo(std::string& out, SRef r, std::size_t limit) const;
 
-  std::vector<SNode> nodes;
-  std::string chars;
-  std::vector<SRef> kids;
+  // Buffers that grow without copying: a pool that keeps a program's terms
+  // only grows.
+  PodBuffer<SNode> nodes;
+  PodBuffer<char> chars;
+  PodBuffer<SRef> kids;
 };
 
 // Writes a symbol as SMT-LIB text: as it is when it is a simple symbol,

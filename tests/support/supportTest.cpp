@@ -1,5 +1,6 @@
 // The helpers every subsystem shares: the hash step, the stage timer, the
-// internal-error exit and the size of the large stack.
+// internal-error exit, the size of the large stack and the buffer that grows
+// without copying.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -15,6 +16,7 @@
 
 #include "support/hash.h"
 #include "support/internalError.h"
+#include "support/podBuffer.h"
 #include "support/stackDepth.h"
 #include "support/stageTimer.h"
 
@@ -27,6 +29,50 @@ TEST(Hash, StepIsTimes33PlusXIn32Bits) {
   // Only the low 32 bits of each argument count, whatever the width of size_t.
   const std::size_t high = sizeof(std::size_t) > 4 ? (std::size_t(1) << 32) : 0;
   EXPECT_EQ(djb2(7 + high, 5 + high), djb2(7, 5));
+}
+
+// A buffer keeps every value as it grows from malloc's memory into a mapping
+// of its own and is remapped again and again; copies are deep, moves steal,
+// truncation keeps the memory for what is appended next.
+TEST(PodBuffer, KeepsItsValuesThroughEveryWayOfGrowing) {
+  struct Item {
+    std::uint32_t a;
+    std::uint8_t b;
+  };
+  PodBuffer<Item> items;
+  const std::uint32_t n = 300000;  // several megabytes: mapped and remapped
+  for (std::uint32_t i = 0; i < n; ++i) items.push_back(Item{i * 7u, std::uint8_t(i)});
+  ASSERT_EQ(items.size(), n);
+  bool intact = true;
+  for (std::uint32_t i = 0; i < n; ++i) intact = intact && items[i].a == i * 7u && items[i].b == std::uint8_t(i);
+  EXPECT_TRUE(intact);
+
+  PodBuffer<Item> copy(items);
+  copy[0].a = 1;
+  EXPECT_EQ(items[0].a, 0u);
+  EXPECT_EQ(copy[n - 1].a, (n - 1) * 7u);
+  PodBuffer<Item> moved(std::move(copy));
+  EXPECT_EQ(moved.size(), n);
+  EXPECT_EQ(moved[0].a, 1u);
+  copy = moved;  // a moved-from buffer takes a copy again
+  EXPECT_EQ(copy.size(), n);
+
+  items.truncate(10);
+  items.truncate(20);  // never longer
+  EXPECT_EQ(items.size(), 10u);
+  const Item more[3] = {{1, 1}, {2, 2}, {3, 3}};
+  items.append(more, 3);
+  EXPECT_EQ(items.size(), 13u);
+  EXPECT_EQ(items[9].a, 63u);
+  EXPECT_EQ(items[12].a, 3u);
+
+  PodBuffer<char> text;
+  text.growTo(5, 'x');
+  text.append("yz", 2);
+  text.growTo(3, 'q');  // never shorter
+  EXPECT_EQ(std::string(text.data(), text.size()), "xxxxxyz");
+  text.clear();
+  EXPECT_TRUE(text.empty());
 }
 
 TEST(StageTimer, AddsTheTimeOfEachScopeToItsTotal) {

@@ -1,0 +1,126 @@
+// A growable array of trivially copyable values that never copies them to
+// grow. A large buffer is its own memory mapping and grows by remapping it
+// (Linux's mremap moves the pages, not their contents), so a store that only
+// grows (the S-expression pools a program keeps its terms in) touches each of
+// its pages once: a vector that doubles copies everything it holds into fresh
+// memory at every step, and pays the page faults of that memory again. Small
+// buffers, and every buffer where mremap is missing, live in malloc's memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+template <class T>
+class PodBuffer {
+  static_assert(std::is_trivially_copyable<T>::value, "PodBuffer holds values that memcpy can copy");
+
+public:
+  PodBuffer() = default;
+  PodBuffer(const PodBuffer& o) { append(o.data(), o.size()); }
+  PodBuffer(PodBuffer&& o) noexcept { swap(o); }
+  PodBuffer& operator=(const PodBuffer& o) {
+    if (this != &o) {
+      clear();
+      append(o.data(), o.size());
+    }
+    return *this;
+  }
+  PodBuffer& operator=(PodBuffer&& o) noexcept {
+    swap(o);
+    return *this;
+  }
+  ~PodBuffer() { release(); }
+
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  T* data() { return items; }
+  const T* data() const { return items; }
+  T& operator[](std::size_t i) { return items[i]; }
+  const T& operator[](std::size_t i) const { return items[i]; }
+
+  void push_back(const T& v) {
+    if (count == capacity) grow(count + 1);
+    items[count++] = v;
+  }
+  void append(const T* from, std::size_t n) {
+    if (n == 0) return;
+    if (count + n > capacity) grow(count + n);
+    std::memcpy(static_cast<void*>(items + count), from, n * sizeof(T));
+    count += n;
+  }
+  // Grows to n values, the new ones v.
+  void growTo(std::size_t n, const T& v) {
+    if (n > capacity) grow(n);
+    for (; count < n; ++count) items[count] = v;
+  }
+  // Drops the values from n on (n <= size()); the memory stays.
+  void truncate(std::size_t n) { count = n < count ? n : count; }
+  void clear() { count = 0; }
+
+  void swap(PodBuffer& o) noexcept {
+    std::swap(items, o.items);
+    std::swap(count, o.count);
+    std::swap(capacity, o.capacity);
+    std::swap(mapped, o.mapped);
+  }
+
+private:
+  // Buffers from this size on are mappings of their own.
+  static constexpr std::size_t kMapBytes = std::size_t(1) << 18;
+  static constexpr std::size_t kPage = 4096;
+
+  static std::size_t pages(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+  void grow(std::size_t need) {
+    std::size_t wanted = capacity < 8 ? 8 : 2 * capacity;
+    if (wanted < need) wanted = need;
+    std::size_t bytes = wanted * sizeof(T);
+    void* p = nullptr;
+#if defined(__linux__) && defined(MREMAP_MAYMOVE)
+    if (bytes >= kMapBytes) {
+      bytes = pages(bytes);
+      if (mapped) {
+        p = mremap(items, pages(capacity * sizeof(T)), bytes, MREMAP_MAYMOVE);
+      } else {
+        p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED && count > 0) std::memcpy(p, static_cast<const void*>(items), count * sizeof(T));
+        if (p != MAP_FAILED) std::free(items);
+      }
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      items = static_cast<T*>(p);
+      capacity = bytes / sizeof(T);
+      mapped = true;
+      return;
+    }
+#endif
+    p = std::realloc(static_cast<void*>(items), bytes);
+    if (!p) throw std::bad_alloc();
+    items = static_cast<T*>(p);
+    capacity = wanted;
+  }
+
+  void release() {
+#if defined(__linux__) && defined(MREMAP_MAYMOVE)
+    if (mapped) {
+      munmap(items, pages(capacity * sizeof(T)));
+      items = nullptr;
+      return;
+    }
+#endif
+    std::free(items);
+    items = nullptr;
+  }
+
+  T* items = nullptr;
+  std::size_t count = 0;
+  std::size_t capacity = 0;
+  bool mapped = false;  // items is a mapping of its own
+};
