@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <unordered_set>
 
@@ -47,8 +48,11 @@ Answer Engine::checkUntil(const std::vector<Lit>& assumptions, const Deadline& d
   const Solver& solver = compiler().getSolver();
   switch (answer) {
     case Answer::Sat:
+      // A byte each: copied as bytes (the assignment of a long incremental
+      // run has many variables).
       boolModel.resize(static_cast<size_t>(solver.nVars()));
-      for (int i = 0; i < solver.nVars(); ++i) boolModel[i] = solver.model[i];
+      if (solver.nVars() > 0)
+        std::memcpy(static_cast<void*>(boolModel.data()), &solver.model[0], static_cast<size_t>(solver.nVars()));
       concretiseModel(symbolicModel());
       break;
     case Answer::Unsat: {
@@ -124,12 +128,11 @@ void Engine::concretiseModel(const std::vector<coordinateQ>& values) {
   // The decided atoms: the assignment is read first, since the search leaves
   // most propositions of a long incremental run (those of popped levels)
   // unassigned.
-  for (size_t i = isAtom.size(); i < props.size(); ++i)
-    isAtom.push_back(props[i].getKind() == Proposition::LINEAR);
+  for (; atomsSeen < props.size(); ++atomsSeen)
+    if (props[atomsSeen].getKind() == Proposition::LINEAR) atoms.push_back(atomsSeen);
   decidedAtoms.clear();
-  const size_t n = std::min(props.size(), boolModel.size());
-  for (size_t i = 0; i < n; ++i)
-    if (boolModel[i] != l_Undef && isAtom[i]) decidedAtoms.push_back(i);
+  for (const size_t i : atoms)
+    if (i < boolModel.size() && boolModel[i] != l_Undef) decidedAtoms.push_back(i);
   FastRational delta(1);
   for (const size_t i : decidedAtoms) {
     const LinearConstraint& ct = props[i].getLinearConstraint();

@@ -165,9 +165,10 @@ private:
   double timeLimit = 0;
   std::vector<FastRational> realModel;
   std::vector<lbool> boolModel;
-  // concretiseModel's: per proposition, whether it is a linear atom (they
-  // never change meaning); the atoms of the model.
-  std::vector<char> isAtom;
+  // concretiseModel's: the propositions that are linear atoms (they never
+  // change meaning), of the first atomsSeen; the atoms of the model.
+  std::vector<size_t> atoms;
+  size_t atomsSeen = 0;
   std::vector<size_t> decidedAtoms;
   std::vector<Lit> failedAssumptions;
   std::string unknownReason;

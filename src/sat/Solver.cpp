@@ -7,8 +7,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "sat/Alg.h"
 #include "sat/Sort.h"
@@ -712,8 +714,13 @@ bool Solver::solve(const vec<Lit>& assumps) {
   }
 
   if (status == l_True) {
+    // value(v) is toLbool(assigns[v]), the same byte: the model is a copy of
+    // the assignment (a long incremental run has many variables, and every
+    // satisfiable check copies them all).
+    static_assert(sizeof(lbool) == sizeof(char) && std::is_trivially_copyable<lbool>::value,
+                  "an lbool is the byte of its assignment");
     model.growTo(nVars());
-    for (int i = 0; i < nVars(); i++) model[i] = value(i);
+    if (nVars() > 0) std::memcpy(static_cast<void*>(&model[0]), &assigns[0], static_cast<size_t>(nVars()));
   } else if (status == l_False && conflict.size() == 0) {
     ok = false;
   }
