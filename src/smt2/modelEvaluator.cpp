@@ -3,8 +3,10 @@
 #include "smt2/modelEvaluator.h"
 
 #include <algorithm>
-
 #include <ostream>
+#include <string_view>
+
+#include <boost/container/small_vector.hpp>
 
 #include "smt2/termCompiler.h"
 #include "smt2reader/smt2Error.h"
@@ -180,12 +182,65 @@ const std::vector<std::pair<std::string, ModelValue>>& ModelEvaluator::environme
   return environments.emplace(environment, std::move(values)).first->second;
 }
 
+namespace {
+
+// The operators of the logic, told apart by their text once per list.
+enum class Head { Let, Bang, Not, And, Or, Xor, Implies, Eq, Distinct, Ite, Add, Sub, Mul, Div, Le, Lt, Ge, Gt, Other };
+
+Head classify(std::string_view h) {
+  switch (h.size()) {
+    case 1:
+      switch (h[0]) {
+        case '!':
+          return Head::Bang;
+        case '=':
+          return Head::Eq;
+        case '+':
+          return Head::Add;
+        case '-':
+          return Head::Sub;
+        case '*':
+          return Head::Mul;
+        case '/':
+          return Head::Div;
+        case '<':
+          return Head::Lt;
+        case '>':
+          return Head::Gt;
+        default:
+          return Head::Other;
+      }
+    case 2:
+      if (h == "<=") return Head::Le;
+      if (h == ">=") return Head::Ge;
+      if (h == "=>") return Head::Implies;
+      if (h == "or") return Head::Or;
+      return Head::Other;
+    case 3:
+      if (h == "and") return Head::And;
+      if (h == "not") return Head::Not;
+      if (h == "ite") return Head::Ite;
+      if (h == "let") return Head::Let;
+      if (h == "xor") return Head::Xor;
+      return Head::Other;
+    case 8:
+      return h == "distinct" ? Head::Distinct : Head::Other;
+    default:
+      return Head::Other;
+  }
+}
+
+}  // namespace
+
 ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   const std::size_t size = pool.size(r);
   if (size == 0 || !pool.isSymbol(pool.child(r, 0))) fail(pool, r, "unsupported term " + pool.toString(r, 200));
-  const std::string head(pool.text(pool.child(r, 0)));
+  const std::string_view headText = pool.text(pool.child(r, 0));
+  const Head op = classify(headText);
+  // The operator's name, for messages only.
+  auto head = [&]() { return std::string(pool.text(pool.child(r, 0))); };
 
-  if (head == "let") {
+  if (op == Head::Let) {
     if (size != 3 || !pool.isList(pool.child(r, 1))) fail(pool, r, "let expects a list of bindings and a body");
     const SRef list = pool.child(r, 1);
     std::vector<std::pair<std::string, ModelValue>> values;
@@ -209,57 +264,58 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
     for (const auto& v : values) bindings[v.first].pop_back();
     return result;
   }
-  if (head == "!") {
+  if (op == Head::Bang) {
     if (size < 2) fail(pool, r, "! expects a term");
     return evaluate(pool, pool.child(r, 1));
   }
 
-  std::vector<ModelValue> args;
+  // Most operations have few operands: their values stay on the stack.
+  boost::container::small_vector<ModelValue, 4> args;
   args.reserve(size - 1);
   for (std::size_t i = 1; i < size; ++i) args.push_back(evaluate(pool, pool.child(r, i)));
   const std::size_t argc = args.size();
   auto requireSort = [&](Sort s) {
     for (std::size_t i = 0; i < argc; ++i)
-      if (args[i].sort != s) fail(pool, pool.child(r, i + 1), head + " expects " + sortName(s) + " arguments");
+      if (args[i].sort != s) fail(pool, pool.child(r, i + 1), head() + " expects " + sortName(s) + " arguments");
   };
   auto requireCount = [&](std::size_t lo, std::size_t hi) {
-    if (argc < lo || argc > hi) fail(pool, r, head + " given " + std::to_string(argc) + " arguments");
+    if (argc < lo || argc > hi) fail(pool, r, head() + " given " + std::to_string(argc) + " arguments");
   };
 
-  if (head == "not") {
+  if (op == Head::Not) {
     requireCount(1, 1);
     requireSort(Sort::Bool);
     return boolean(!args[0].truth);
   }
-  if (head == "and" || head == "or") {
+  if (op == Head::And || op == Head::Or) {
     requireCount(1, size_t(-1));
     requireSort(Sort::Bool);
-    const bool isAnd = head == "and";
+    const bool isAnd = op == Head::And;
     for (const ModelValue& a : args)
       if (a.truth != isAnd) return boolean(!isAnd);
     return boolean(isAnd);
   }
-  if (head == "xor") {
+  if (op == Head::Xor) {
     requireCount(1, size_t(-1));
     requireSort(Sort::Bool);
     bool acc = false;
     for (const ModelValue& a : args) acc = acc != a.truth;
     return boolean(acc);
   }
-  if (head == "=>") {
+  if (op == Head::Implies) {
     requireCount(1, size_t(-1));
     requireSort(Sort::Bool);
     bool acc = args[argc - 1].truth;
     for (std::size_t i = argc - 1; i-- > 0;) acc = !args[i].truth || acc;
     return boolean(acc);
   }
-  if (head == "=" || head == "distinct") {
+  if (op == Head::Eq || op == Head::Distinct) {
     requireCount(2, size_t(-1));
     requireSort(args[0].sort);
     auto same = [&](const ModelValue& a, const ModelValue& b) {
       return a.sort == Sort::Bool ? a.truth == b.truth : a.number == b.number;
     };
-    if (head == "=") {
+    if (op == Head::Eq) {
       for (std::size_t i = 0; i + 1 < argc; ++i)
         if (!same(args[i], args[i + 1])) return boolean(false);
       return boolean(true);
@@ -269,23 +325,23 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
         if (same(args[i], args[j])) return boolean(false);
     return boolean(true);
   }
-  if (head == "ite") {
+  if (op == Head::Ite) {
     requireCount(3, 3);
     if (args[0].sort != Sort::Bool || args[1].sort != args[2].sort) fail(pool, r, "ill-sorted ite");
     return args[0].truth ? args[1] : args[2];
   }
-  if (head == "+" || head == "-" || head == "*" || head == "/") {
-    requireCount(head == "/" ? 2 : 1, size_t(-1));
+  if (op == Head::Add || op == Head::Sub || op == Head::Mul || op == Head::Div) {
+    requireCount(op == Head::Div ? 2 : 1, size_t(-1));
     requireSort(Sort::Real);
     FastRational acc = args[0].number;
-    if (head == "-" && argc == 1) return real(-acc);
+    if (op == Head::Sub && argc == 1) return real(-acc);
     for (std::size_t i = 1; i < argc; ++i) {
       const FastRational& x = args[i].number;
-      if (head == "+")
+      if (op == Head::Add)
         acc += x;
-      else if (head == "-")
+      else if (op == Head::Sub)
         acc -= x;
-      else if (head == "*")
+      else if (op == Head::Mul)
         acc *= x;
       else if (x.isZero())
         fail(pool, r, "division by zero in " + pool.toString(r, 200));
@@ -294,20 +350,21 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
     }
     return real(std::move(acc));
   }
-  if (head == "<=" || head == "<" || head == ">=" || head == ">") {
+  if (op == Head::Le || op == Head::Lt || op == Head::Ge || op == Head::Gt) {
     requireCount(2, size_t(-1));
     requireSort(Sort::Real);
     for (std::size_t i = 0; i + 1 < argc; ++i) {
       const int c = args[i].number.compare(args[i + 1].number);
-      const bool holds = head == "<=" ? c <= 0 : head == "<" ? c < 0 : head == ">=" ? c >= 0 : c > 0;
+      const bool holds = op == Head::Le ? c <= 0 : op == Head::Lt ? c < 0 : op == Head::Ge ? c >= 0 : c > 0;
       if (!holds) return boolean(false);
     }
     return boolean(true);
   }
-  const Symbol* f = symbols.find(head);
-  if (!f || f->kind != Symbol::Defined || f->params.size() != argc) fail(pool, r, "unknown function " + head);
+  const std::string name(headText);
+  const Symbol* f = symbols.find(name);
+  if (!f || f->kind != Symbol::Defined || f->params.size() != argc) fail(pool, r, "unknown function " + name);
   for (std::size_t i = 0; i < argc; ++i)
-    if (args[i].sort != f->params[i].second) fail(pool, pool.child(r, i + 1), "ill-sorted argument of " + head);
+    if (args[i].sort != f->params[i].second) fail(pool, pool.child(r, i + 1), "ill-sorted argument of " + name);
   std::unordered_map<std::string, std::vector<ModelValue>> outer;
   outer.swap(bindings);
   for (std::size_t i = 0; i < argc; ++i) bindings[f->params[i].first].push_back(std::move(args[i]));
