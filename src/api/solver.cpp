@@ -132,17 +132,17 @@ struct SolverData {
   std::vector<std::uint8_t> seen;                            // context node -> prepare has met it
   std::vector<SRef> walkStack;                               // prepare's, kept between calls
   std::vector<SRef> modelConstants;                          // model()'s, kept between calls
-  std::vector<SRef> symbolConstants;             // session symbol (by index) -> context constant, or kNone
-  std::vector<std::pair<Term, unsigned>> added;  // assertions made with add, with their levels
-  std::vector<Term> assumptions;                 // of the last check
-  std::uint32_t deepest = 0;                     // the deepest term asserted
-  bool readScript = false;                       // terms of unknown depth were asserted
-  std::size_t adopted = 0;                       // symbols of the session already seen by adoptDeclared
-  std::uint64_t generation = 0;                  // counts the changes of the session
-  std::uint64_t executed = 0;                    // commands run by execute
-  bool timing = false;                                    // count sessionTime
-  std::chrono::steady_clock::duration sessionTime{0};     // inside the session while timing
-  std::uint64_t sessionCalls = 0;                         // calls timed (each read the clock twice)
+  std::vector<SRef> symbolConstants;                         // session symbol (by index) -> context constant, or kNone
+  std::vector<std::pair<Term, unsigned>> added;              // assertions made with add, with their levels
+  std::vector<Term> assumptions;                             // of the last check
+  std::uint32_t deepest = 0;                                 // the deepest term asserted
+  bool readScript = false;                                   // terms of unknown depth were asserted
+  std::size_t adopted = 0;                                   // symbols of the session already seen by adoptDeclared
+  std::uint64_t generation = 0;                              // counts the changes of the session
+  std::uint64_t executed = 0;                                // commands run by execute
+  bool timing = false;                                       // count sessionTime
+  std::chrono::steady_clock::duration sessionTime{0};        // inside the session while timing
+  std::uint64_t sessionCalls = 0;                            // calls timed (each read the clock twice)
 };
 
 void SolverData::declare(SRef constant) {

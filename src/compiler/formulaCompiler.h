@@ -139,7 +139,7 @@ private:
   std::unique_ptr<Solver> ownedSolver;
   Solver& solver;
   bool retiring = false;
-  std::vector<char> retired;  // per solver variable, while it is retired
+  std::vector<char> retired;    // per solver variable, while it is retired
   std::vector<Var> revivedLog;  // the retired variables that came back, in order
   AutoIncMapper<std::string, unsigned> numVars;
   SolverVarMapper<Proposition> propVars;

@@ -13,8 +13,8 @@ std::vector<Lit> AssertionStack::selectors() const {
 
 void AssertionStack::push(FormulaCompiler& fc) {
   const Var first = fc.getSolver().nVars();
-  levels.push_back(Level{first, fc.revivedMark(), fc.newAuxiliary(), asserted.size(), trackedAssertions.size(), table.environmentCount(),
-                         kept->mark()});
+  levels.push_back(Level{first, fc.revivedMark(), fc.newAuxiliary(), asserted.size(), trackedAssertions.size(),
+                         table.environmentCount(), kept->mark()});
 }
 
 void AssertionStack::pop(std::size_t n, FormulaCompiler& fc, bool globalDeclarations) {

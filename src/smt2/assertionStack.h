@@ -83,8 +83,8 @@ public:
 
 private:
   struct Level {
-    Var firstVar;          // the first solver variable made on this level
-    std::size_t revived;   // FormulaCompiler::revivedMark() when it was opened
+    Var firstVar;         // the first solver variable made on this level
+    std::size_t revived;  // FormulaCompiler::revivedMark() when it was opened
     Lit selector;
     std::size_t assertions;  // sizes of the lists when the level was opened
     std::size_t tracked;

@@ -227,7 +227,7 @@ private:
   std::shared_ptr<detail::SolverData> solver;
   std::uint64_t generation = 0;
   std::vector<Entry> entries;
-  std::shared_ptr<const std::vector<detail::RationalData>> numbers;  // by entry
+  std::shared_ptr<const std::vector<detail::RationalData>> numbers;               // by entry
   mutable std::shared_ptr<std::unordered_map<std::uint32_t, std::size_t>> index;  // constant -> entry, made on demand
   const Entry* find(const Term& c) const;
   Rational number(const Entry& e) const;
