@@ -29,7 +29,12 @@ hylra::Context& mainContext() {
 // a Context() of its own: the main context is every thread's, and a check
 // reads the context's terms while it runs (a context belongs to one thread
 // at a time).
-bool mayReleaseLock(const hylra::Context& c) { return c.contextData() != mainContext().contextData(); }
+template <class Check>
+hylra::Result checkOn(const hylra::Context& c, Check check) {
+  if (c.contextData() == mainContext().contextData()) return check();
+  py::gil_scoped_release unlocked;
+  return check();
+}
 
 struct PyModules {
   py::object fraction, decimal;
@@ -403,14 +408,7 @@ s.set(timeout=milliseconds). engine='online' (the default) or 'offline'.)")
             for (const auto& t : s.trackers) assumed.push_back(t.first);
             for (const Term& t : terms(a, s.solver.context())) assumed.push_back(t);
             s.lastAssumptions = assumed;
-            hylra::Result r;
-            if (mayReleaseLock(s.solver.context())) {
-              py::gil_scoped_release unlocked;
-              r = s.solver.check(assumed);
-            } else {
-              r = s.solver.check(assumed);
-            }
-            return result(r);
+            return result(checkOn(s.solver.context(), [&]() { return s.solver.check(assumed); }));
           },
           "Decides the assertions under the assumptions given (Bool terms): sat, unsat or unknown. Other Python "
           "threads run meanwhile when the solver's context is a Context() of its own.")
@@ -551,14 +549,7 @@ o.set(timeout=milliseconds) limits each whole check.)")
           "check",
           [](PyOptimize& o, const py::args& a) {
             const std::vector<Term> assumed = terms(a, o.optimize.context());
-            hylra::Result r;
-            if (mayReleaseLock(o.optimize.context())) {
-              py::gil_scoped_release unlocked;
-              r = o.optimize.check(assumed);
-            } else {
-              r = o.optimize.check(assumed);
-            }
-            return result(r);
+            return result(checkOn(o.optimize.context(), [&]() { return o.optimize.check(assumed); }));
           },
           "Decides and optimises under the assumptions given (Bool terms): sat, unsat or unknown.")
       .def(

@@ -526,8 +526,12 @@ const Model::Entry* Model::find(const Term& c) const {
   return found == index->end() ? nullptr : &entries[found->second];
 }
 
+const detail::RationalData& Model::numberOf(const Entry& e) const {
+  return (*numbers)[std::size_t(&e - entries.data())];
+}
+
 Rational Model::number(const Entry& e) const {
-  return Rational(std::shared_ptr<const detail::RationalData>(numbers, &(*numbers)[std::size_t(&e - entries.data())]));
+  return Rational(std::shared_ptr<const detail::RationalData>(numbers, &numberOf(e)));
 }
 
 Term Model::constantOf(const Entry& e) const { return Term(solver->ctx, e.constant); }
@@ -553,7 +557,7 @@ Term Model::eval(const Term& t, bool completion) const {
   if (t.isConstant()) {
     if (const Entry* e = find(t))
       return t.isBool() ? Term(d.ctx, e->truth ? d.ctx->trueNode : d.ctx->falseNode)
-                        : Term(d.ctx, d.ctx->number((*numbers)[std::size_t(e - entries.data())].value));
+                        : Term(d.ctx, d.ctx->number(numberOf(*e).value));
     if (completion && unseen(t.id())) return completed(t.id());
   }
   if (generation != d.generation) throw Exception("no model: the assertions changed since the last check-sat");
@@ -668,7 +672,7 @@ std::string Model::toString() const {
     ModelValue v;
     v.sort = constant.isBool() ? ::Sort::Bool : ::Sort::Real;
     v.truth = e.truth;
-    v.number = (*numbers)[std::size_t(&e - entries.data())].value;
+    v.number = numberOf(e).value;
     printValue(o, v);
     o << ")\n";
   }

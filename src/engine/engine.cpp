@@ -125,9 +125,8 @@ void Engine::concretiseModel(const std::vector<coordinateQ>& values) {
   // eps stays below (c - A) / B where the two parts pull apart. Take the least
   // such limit (and at most 1).
   const std::vector<Proposition>& props = compiler().propMeanings();
-  // The decided atoms: the assignment is read first, since the search leaves
-  // most propositions of a long incremental run (those of popped levels)
-  // unassigned.
+  // The decided atoms, from the list of atoms: most propositions of a long
+  // incremental run are selectors and gates of popped levels.
   for (; atomsSeen < props.size(); ++atomsSeen)
     if (props[atomsSeen].getKind() == Proposition::LINEAR) atoms.push_back(atomsSeen);
   decidedAtoms.clear();

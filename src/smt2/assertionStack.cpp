@@ -40,7 +40,7 @@ void AssertionStack::pop(std::size_t n, FormulaCompiler& fc, bool globalDeclarat
   table.popAbove(unsigned(target), [globalDeclarations](const Symbol&) { return globalDeclarations; });
   if (!globalDeclarations) {
     table.dropEnvironmentsFrom(first.environments);
-    if (!storeShared) kept->truncate(first.store);
+    if (!sharesStore()) kept->truncate(first.store);
   }
 }
 
@@ -65,7 +65,7 @@ void AssertionStack::reset(bool globalDeclarations) {
   trackedAssertions.clear();
   if (!globalDeclarations) {
     table.clear();
-    if (!storeShared) kept->clear();
+    if (!sharesStore()) kept->clear();
     return;
   }
   SymbolTable survivors;

@@ -75,11 +75,8 @@ public:
   // Keeps the terms in `pool` from now on (before anything is kept), a pool
   // that others build in too: a program's terms are then compiled where they
   // are. Such a store is never cut back: pop and reset leave its nodes.
-  void shareStore(SExprPool& pool) {
-    kept = &pool;
-    storeShared = true;
-  }
-  bool sharesStore() const { return storeShared; }
+  void shareStore(SExprPool& pool) { kept = &pool; }
+  bool sharesStore() const { return kept != ownStore.get(); }
 
 private:
   struct Level {
@@ -94,7 +91,6 @@ private:
 
   std::unique_ptr<SExprPool> ownStore = std::make_unique<SExprPool>();  // unless shared
   SExprPool* kept = ownStore.get();
-  bool storeShared = false;
   std::vector<Level> levels;
   std::vector<Assertion> asserted;
   std::vector<TrackedAssertion> trackedAssertions;

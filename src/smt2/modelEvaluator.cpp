@@ -8,6 +8,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include "smt2/operators.h"
 #include "smt2/termCompiler.h"
 #include "smt2reader/smt2Error.h"
 
@@ -182,65 +183,15 @@ const std::vector<std::pair<std::string, ModelValue>>& ModelEvaluator::environme
   return environments.emplace(environment, std::move(values)).first->second;
 }
 
-namespace {
-
-// The operators of the logic, told apart by their text once per list.
-enum class Head { Let, Bang, Not, And, Or, Xor, Implies, Eq, Distinct, Ite, Add, Sub, Mul, Div, Le, Lt, Ge, Gt, Other };
-
-Head classify(std::string_view h) {
-  switch (h.size()) {
-    case 1:
-      switch (h[0]) {
-        case '!':
-          return Head::Bang;
-        case '=':
-          return Head::Eq;
-        case '+':
-          return Head::Add;
-        case '-':
-          return Head::Sub;
-        case '*':
-          return Head::Mul;
-        case '/':
-          return Head::Div;
-        case '<':
-          return Head::Lt;
-        case '>':
-          return Head::Gt;
-        default:
-          return Head::Other;
-      }
-    case 2:
-      if (h == "<=") return Head::Le;
-      if (h == ">=") return Head::Ge;
-      if (h == "=>") return Head::Implies;
-      if (h == "or") return Head::Or;
-      return Head::Other;
-    case 3:
-      if (h == "and") return Head::And;
-      if (h == "not") return Head::Not;
-      if (h == "ite") return Head::Ite;
-      if (h == "let") return Head::Let;
-      if (h == "xor") return Head::Xor;
-      return Head::Other;
-    case 8:
-      return h == "distinct" ? Head::Distinct : Head::Other;
-    default:
-      return Head::Other;
-  }
-}
-
-}  // namespace
-
 ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   const std::size_t size = pool.size(r);
   if (size == 0 || !pool.isSymbol(pool.child(r, 0))) fail(pool, r, "unsupported term " + pool.toString(r, 200));
   const std::string_view headText = pool.text(pool.child(r, 0));
-  const Head op = classify(headText);
+  const Operator op = operatorOf(headText);
   // The operator's name, for messages only.
   auto head = [&]() { return std::string(pool.text(pool.child(r, 0))); };
 
-  if (op == Head::Let) {
+  if (op == Operator::Let) {
     if (size != 3 || !pool.isList(pool.child(r, 1))) fail(pool, r, "let expects a list of bindings and a body");
     const SRef list = pool.child(r, 1);
     std::vector<std::pair<std::string, ModelValue>> values;
@@ -264,7 +215,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
     for (const auto& v : values) bindings[v.first].pop_back();
     return result;
   }
-  if (op == Head::Bang) {
+  if (op == Operator::Named) {
     if (size < 2) fail(pool, r, "! expects a term");
     return evaluate(pool, pool.child(r, 1));
   }
@@ -282,40 +233,40 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
     if (argc < lo || argc > hi) fail(pool, r, head() + " given " + std::to_string(argc) + " arguments");
   };
 
-  if (op == Head::Not) {
+  if (op == Operator::Not) {
     requireCount(1, 1);
     requireSort(Sort::Bool);
     return boolean(!args[0].truth);
   }
-  if (op == Head::And || op == Head::Or) {
+  if (op == Operator::And || op == Operator::Or) {
     requireCount(1, size_t(-1));
     requireSort(Sort::Bool);
-    const bool isAnd = op == Head::And;
+    const bool isAnd = op == Operator::And;
     for (const ModelValue& a : args)
       if (a.truth != isAnd) return boolean(!isAnd);
     return boolean(isAnd);
   }
-  if (op == Head::Xor) {
+  if (op == Operator::Xor) {
     requireCount(1, size_t(-1));
     requireSort(Sort::Bool);
     bool acc = false;
     for (const ModelValue& a : args) acc = acc != a.truth;
     return boolean(acc);
   }
-  if (op == Head::Implies) {
+  if (op == Operator::Implies) {
     requireCount(1, size_t(-1));
     requireSort(Sort::Bool);
     bool acc = args[argc - 1].truth;
     for (std::size_t i = argc - 1; i-- > 0;) acc = !args[i].truth || acc;
     return boolean(acc);
   }
-  if (op == Head::Eq || op == Head::Distinct) {
+  if (op == Operator::Equal || op == Operator::Distinct) {
     requireCount(2, size_t(-1));
     requireSort(args[0].sort);
     auto same = [&](const ModelValue& a, const ModelValue& b) {
       return a.sort == Sort::Bool ? a.truth == b.truth : a.number == b.number;
     };
-    if (op == Head::Eq) {
+    if (op == Operator::Equal) {
       for (std::size_t i = 0; i + 1 < argc; ++i)
         if (!same(args[i], args[i + 1])) return boolean(false);
       return boolean(true);
@@ -325,23 +276,23 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
         if (same(args[i], args[j])) return boolean(false);
     return boolean(true);
   }
-  if (op == Head::Ite) {
+  if (op == Operator::Ite) {
     requireCount(3, 3);
     if (args[0].sort != Sort::Bool || args[1].sort != args[2].sort) fail(pool, r, "ill-sorted ite");
     return args[0].truth ? args[1] : args[2];
   }
-  if (op == Head::Add || op == Head::Sub || op == Head::Mul || op == Head::Div) {
-    requireCount(op == Head::Div ? 2 : 1, size_t(-1));
+  if (op == Operator::Plus || op == Operator::Minus || op == Operator::Times || op == Operator::Divide) {
+    requireCount(op == Operator::Divide ? 2 : 1, size_t(-1));
     requireSort(Sort::Real);
     FastRational acc = args[0].number;
-    if (op == Head::Sub && argc == 1) return real(-acc);
+    if (op == Operator::Minus && argc == 1) return real(-acc);
     for (std::size_t i = 1; i < argc; ++i) {
       const FastRational& x = args[i].number;
-      if (op == Head::Add)
+      if (op == Operator::Plus)
         acc += x;
-      else if (op == Head::Sub)
+      else if (op == Operator::Minus)
         acc -= x;
-      else if (op == Head::Mul)
+      else if (op == Operator::Times)
         acc *= x;
       else if (x.isZero())
         fail(pool, r, "division by zero in " + pool.toString(r, 200));
@@ -350,12 +301,15 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
     }
     return real(std::move(acc));
   }
-  if (op == Head::Le || op == Head::Lt || op == Head::Ge || op == Head::Gt) {
+  if (op == Operator::LessEq || op == Operator::Less || op == Operator::GreaterEq || op == Operator::Greater) {
     requireCount(2, size_t(-1));
     requireSort(Sort::Real);
     for (std::size_t i = 0; i + 1 < argc; ++i) {
       const int c = args[i].number.compare(args[i + 1].number);
-      const bool holds = op == Head::Le ? c <= 0 : op == Head::Lt ? c < 0 : op == Head::Ge ? c >= 0 : c > 0;
+      const bool holds = op == Operator::LessEq      ? c <= 0
+                         : op == Operator::Less      ? c < 0
+                         : op == Operator::GreaterEq ? c >= 0
+                                                     : c > 0;
       if (!holds) return boolean(false);
     }
     return boolean(true);

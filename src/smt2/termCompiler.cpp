@@ -29,43 +29,10 @@
 
 #include <unordered_map>
 
+#include "smt2/operators.h"
 #include "smt2reader/smt2Error.h"
 
 namespace {
-
-enum class Op {
-  Not,
-  And,
-  Or,
-  Xor,
-  Implies,
-  Equal,
-  Distinct,
-  Ite,
-  Plus,
-  Minus,
-  Times,
-  Divide,
-  LessEq,
-  Less,
-  GreaterEq,
-  Greater,
-  Let,
-  Named,
-  Quantifier
-};
-
-const std::unordered_map<std::string_view, Op>& operators() {
-  static const std::unordered_map<std::string_view, Op> table = {
-      {"not", Op::Not},           {"and", Op::And},          {"or", Op::Or},
-      {"xor", Op::Xor},           {"=>", Op::Implies},       {"=", Op::Equal},
-      {"distinct", Op::Distinct}, {"ite", Op::Ite},          {"+", Op::Plus},
-      {"-", Op::Minus},           {"*", Op::Times},          {"/", Op::Divide},
-      {"<=", Op::LessEq},         {"<", Op::Less},           {">=", Op::GreaterEq},
-      {">", Op::Greater},         {"let", Op::Let},          {"!", Op::Named},
-      {"forall", Op::Quantifier}, {"exists", Op::Quantifier}};
-  return table;
-}
 
 [[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message) {
   const SNode& n = pool.node(r);
@@ -532,8 +499,8 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
 
   // A user definition shadows nothing built in (redefining a built-in name is
   // refused), so look at the operators first.
-  auto opIt = operators().find(headName);
-  if (opIt == operators().end()) {
+  const Operator op = operatorOf(headName);
+  if (op == Operator::None) {
     const std::string name(headName);
     const Symbol* s = lookup(name);
     if (s && s->kind == Symbol::Defined && !s->params.empty()) return apply(*s, pool, r);
@@ -542,10 +509,9 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
       fail(pool, r, "integer operation " + name + " is not supported (logic QF_LRA has no Int)");
     fail(pool, r, "unknown function " + name);
   }
-  const Op op = opIt->second;
-  if (op == Op::Let) return compileLet(pool, r);
-  if (op == Op::Named) return compileNamed(pool, r);
-  if (op == Op::Quantifier) fail(pool, r, "quantifiers are not supported");
+  if (op == Operator::Let) return compileLet(pool, r);
+  if (op == Operator::Named) return compileNamed(pool, r);
+  if (op == Operator::Quantifier) fail(pool, r, "quantifiers are not supported");
 
   const std::size_t argc = size - 1;
   if (argc == 0) fail(pool, r, std::string(headName) + " expects arguments");
@@ -570,28 +536,28 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
   const Lit t = fc.trueVar();
 
   switch (op) {
-    case Op::Not:
+    case Operator::Not:
       requireCount(1, 1);
       requireSort(Sort::Bool);
       return TermValue::boolean(~args[0].lit);
-    case Op::And: {
+    case Operator::And: {
       requireSort(Sort::Bool);
       std::vector<Lit> v = lits();
       return TermValue::boolean(gateAnd(v));
     }
-    case Op::Or: {
+    case Operator::Or: {
       requireSort(Sort::Bool);
       std::vector<Lit> v = lits();
       for (Lit& p : v) p = ~p;
       return TermValue::boolean(~gateAnd(v));
     }
-    case Op::Xor: {
+    case Operator::Xor: {
       requireSort(Sort::Bool);
       Lit acc = args[0].lit;
       for (std::size_t i = 1; i < argc; ++i) acc = ~gateIff(acc, args[i].lit);
       return TermValue::boolean(acc);
     }
-    case Op::Implies: {
+    case Operator::Implies: {
       requireSort(Sort::Bool);
       // Right-associative: a => (b => c).
       Lit acc = args[argc - 1].lit;
@@ -601,12 +567,12 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
       }
       return TermValue::boolean(acc);
     }
-    case Op::Equal:
-    case Op::Distinct: {
+    case Operator::Equal:
+    case Operator::Distinct: {
       requireCount(2, size_t(-1));
       requireSort(args[0].sort);
       std::vector<Lit> parts;
-      if (op == Op::Equal) {
+      if (op == Operator::Equal) {
         for (std::size_t i = 0; i + 1 < argc; ++i)
           parts.push_back(args[0].sort == Sort::Bool ? gateIff(args[i].lit, args[i + 1].lit)
                                                      : realEquality(args[i].real, args[i + 1].real));
@@ -621,20 +587,20 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
         for (std::size_t j = i + 1; j < argc; ++j) parts.push_back(~realEquality(args[i].real, args[j].real));
       return TermValue::boolean(gateAnd(parts));
     }
-    case Op::Ite: {
+    case Operator::Ite: {
       requireCount(3, 3);
       if (args[0].sort != Sort::Bool) fail(pool, pool.child(r, 1), "the condition of ite must be Bool");
       if (args[1].sort != args[2].sort) fail(pool, r, "the branches of ite have different sorts: " + shown(pool, r));
       if (args[1].sort == Sort::Bool) return TermValue::boolean(gateIte(args[0].lit, args[1].lit, args[2].lit));
       return TermValue::number(realIte(args[0].lit, args[1].real, args[2].real));
     }
-    case Op::Plus: {
+    case Operator::Plus: {
       requireSort(Sort::Real);
       LinearTerm sum = std::move(args[0].real);
       for (std::size_t i = 1; i < argc; ++i) sum.addScaled(args[i].real, FastRational(1));
       return TermValue::number(std::move(sum));
     }
-    case Op::Minus: {
+    case Operator::Minus: {
       requireSort(Sort::Real);
       LinearTerm d = std::move(args[0].real);
       if (argc == 1) {
@@ -644,7 +610,7 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
       for (std::size_t i = 1; i < argc; ++i) d.addScaled(args[i].real, FastRational(-1));
       return TermValue::number(std::move(d));
     }
-    case Op::Times: {
+    case Operator::Times: {
       requireSort(Sort::Real);
       // At most one factor may have variables; the others scale it.
       FastRational k(1);
@@ -663,7 +629,7 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
       p.scale(k);
       return TermValue::number(std::move(p));
     }
-    case Op::Divide: {
+    case Operator::Divide: {
       requireCount(2, size_t(-1));
       requireSort(Sort::Real);
       LinearTerm q = std::move(args[0].real);
@@ -675,10 +641,10 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
       }
       return TermValue::number(std::move(q));
     }
-    case Op::LessEq:
-    case Op::Less:
-    case Op::GreaterEq:
-    case Op::Greater: {
+    case Operator::LessEq:
+    case Operator::Less:
+    case Operator::GreaterEq:
+    case Operator::Greater: {
       requireCount(2, size_t(-1));
       requireSort(Sort::Real);
       std::vector<Lit> parts;
@@ -687,13 +653,13 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
         d.addScaled(args[i + 1].real, FastRational(-1));
         // a < b is not (a >= b); a > b is not (a <= b).
         switch (op) {
-          case Op::LessEq:
+          case Operator::LessEq:
             parts.push_back(atom(d, LESS_OR_EQUAL));
             break;
-          case Op::Less:
+          case Operator::Less:
             parts.push_back(~atom(d, GREATER_OR_EQUAL));
             break;
-          case Op::GreaterEq:
+          case Operator::GreaterEq:
             parts.push_back(atom(d, GREATER_OR_EQUAL));
             break;
           default:

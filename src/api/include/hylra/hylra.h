@@ -230,6 +230,7 @@ private:
   std::shared_ptr<const std::vector<detail::RationalData>> numbers;               // by entry
   mutable std::shared_ptr<std::unordered_map<std::uint32_t, std::size_t>> index;  // constant -> entry, made on demand
   const Entry* find(const Term& c) const;
+  const detail::RationalData& numberOf(const Entry& e) const;
   Rational number(const Entry& e) const;
   Term constantOf(const Entry& e) const;
 };
