@@ -31,15 +31,24 @@
 
 namespace {
 
+// The problem, read before the clock starts, in flat arrays: walking it
+// costs the replay as little as a program's own data would (after each
+// check the caches hold the solver's memory, not the next command).
 struct Atom {
-  std::vector<std::pair<unsigned, int>> terms;
-  hylra::Comparison op;  // read from the file's text once, before the clock starts
-  hylra::Rational rhs;
+  unsigned firstTerm, terms;  // in Problem::terms
+  hylra::Comparison op;       // read from the file's text once
+  unsigned rhs;               // in Problem::numbers
 };
 struct Command {
   char kind;
-  unsigned count = 0;
-  std::vector<Atom> clause;
+  unsigned count = 0;       // 'v': constants; 'a': atoms of the clause
+  unsigned firstAtom = 0;   // 'a': in Problem::atoms
+};
+struct Problem {
+  std::vector<Command> commands;
+  std::vector<Atom> atoms;
+  std::vector<std::pair<unsigned, int>> terms;  // (constant, coefficient)
+  std::vector<hylra::Rational> numbers;
 };
 
 double processorSeconds() {
@@ -48,38 +57,43 @@ double processorSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-std::vector<Command> read(const char* path) {
+Problem read(const char* path) {
   std::ifstream in(path);
-  std::vector<Command> commands;
+  Problem p;
   std::string line;
   while (std::getline(in, line)) {
     Command c;
     c.kind = line[0];
     if (c.kind == 'v') c.count = unsigned(std::stoul(line.substr(2)));
     if (c.kind == 'a') {
+      c.firstAtom = unsigned(p.atoms.size());
       std::stringstream atoms(line.substr(2));
       std::string atom;
       while (std::getline(atoms, atom, '|')) {
         Atom a;
+        a.firstTerm = unsigned(p.terms.size());
         const std::size_t s1 = atom.find(';'), s2 = atom.find(';', s1 + 1);
         std::stringstream terms(atom.substr(0, s1));
         std::string term;
         while (std::getline(terms, term, ',')) {
           const std::size_t colon = term.find(':');
-          a.terms.emplace_back(unsigned(std::stoul(term.substr(0, colon))), std::stoi(term.substr(colon + 1)));
+          p.terms.emplace_back(unsigned(std::stoul(term.substr(0, colon))), std::stoi(term.substr(colon + 1)));
         }
+        a.terms = unsigned(p.terms.size()) - a.firstTerm;
         const std::string op = atom.substr(s1 + 1, s2 - s1 - 1);
         a.op = op == "<="   ? hylra::Comparison::LessEqual
                : op == ">=" ? hylra::Comparison::GreaterEqual
                : op == "<"  ? hylra::Comparison::Less
                             : hylra::Comparison::Greater;
-        a.rhs = hylra::Rational(atom.substr(s2 + 1));
-        c.clause.push_back(std::move(a));
+        a.rhs = unsigned(p.numbers.size());
+        p.numbers.emplace_back(atom.substr(s2 + 1));
+        p.atoms.push_back(a);
       }
+      c.count = unsigned(p.atoms.size()) - c.firstAtom;
     }
-    commands.push_back(std::move(c));
+    p.commands.push_back(c);
   }
-  return commands;
+  return p;
 }
 
 double figure(const hylra::Solver& s, const char* key) {
@@ -112,7 +126,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: bench_cpp PROBLEM.txt [--detail]\n";
     return 2;
   }
-  const std::vector<Command> commands = read(argv[1]);
+  const Problem problem = read(argv[1]);
   const double clock = clockRead();
   const double start = processorSeconds(), wallStart = steadySeconds();
   hylra::Context ctx;
@@ -122,7 +136,7 @@ int main(int argc, char** argv) {
   unsigned answers[3] = {0, 0, 0};
   double checking = 0, building = 0;
   std::vector<hylra::Term> atoms, products;  // reused, as a program building many terms would
-  for (const Command& c : commands) {
+  for (const Command& c : problem.commands) {
     switch (c.kind) {
       case 'v':
         for (unsigned i = 0; i < c.count; ++i) xs.push_back(ctx.real("x" + std::to_string(i)));
@@ -130,22 +144,27 @@ int main(int argc, char** argv) {
       case 'a': {
         const double before = detail ? processorSeconds() : 0;
         atoms.clear();
-        for (const Atom& a : c.clause) {
+        for (unsigned i = 0; i < c.count; ++i) {
+          const Atom& a = problem.atoms[c.firstAtom + i];
+          const hylra::Rational& rhs = problem.numbers[a.rhs];
           products.clear();
-          for (const auto& t : a.terms) products.push_back(t.second * xs[t.first]);
+          for (unsigned j = 0; j < a.terms; ++j) {
+            const auto& t = problem.terms[a.firstTerm + j];
+            products.push_back(t.second * xs[t.first]);
+          }
           const hylra::Term lhs = hylra::sum(products);
           switch (a.op) {
             case hylra::Comparison::LessEqual:
-              atoms.push_back(lhs <= a.rhs);
+              atoms.push_back(lhs <= rhs);
               break;
             case hylra::Comparison::GreaterEqual:
-              atoms.push_back(lhs >= a.rhs);
+              atoms.push_back(lhs >= rhs);
               break;
             case hylra::Comparison::Less:
-              atoms.push_back(lhs < a.rhs);
+              atoms.push_back(lhs < rhs);
               break;
             default:
-              atoms.push_back(lhs > a.rhs);
+              atoms.push_back(lhs > rhs);
           }
         }
         const hylra::Term clause = atoms.size() == 1 ? atoms[0] : hylra::orOf(atoms);
