@@ -69,7 +69,11 @@ bool isSmt1Benchmark(std::FILE* f) {
   return result;
 }
 
-int runScript(std::FILE* input, const Settings& settings, bool stopOnError) {
+// Runs a script. With `exitAfter` (the run's last script) the process ends
+// here with the status `exitAfter` gives it, once the output is out: taking
+// the session's structures apart again would only cost time (several per
+// cent of a run on a file of a few thousand lines).
+int runScript(std::FILE* input, const Settings& settings, bool stopOnError, int (*exitAfter)(int) = nullptr) {
   Smt2Scanner scanner(input);
   SExprReader reader(scanner);
   Smt2Interpreter interpreter(std::cout, std::cerr, settings.engine, settings.timeout);
@@ -80,13 +84,20 @@ int runScript(std::FILE* input, const Settings& settings, bool stopOnError) {
     interpreter.printStatistics(std::cerr);
     std::cerr << ")" << std::endl;
   }
+  if (exitAfter) {
+    const int code = exitAfter(status);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   return status;
 }
 
 int run(const Settings& settings) {
   setupFloatingPointArithmetic();
-  if (settings.files.empty()) return runScript(stdin, settings, false);
-  int result = 0;
+  if (settings.files.empty()) return runScript(stdin, settings, false, [](int status) { return status; });
+  static int result = 0;  // read by the exit of the last script
   for (const std::string& path : settings.files) {
     std::FILE* input = std::fopen(path.c_str(), "r");
     if (!input) {
@@ -99,7 +110,9 @@ int run(const Settings& settings) {
       std::fclose(input);
       status = runSmt1Benchmark(path.c_str(), settings.engine, settings.timeout, settings.stats);
     } else {
-      status = runScript(input, settings, true);
+      const bool last = &path == &settings.files.back();
+      int (*const lastExit)(int) = [](int status) { return status != 0 ? status : result; };
+      status = runScript(input, settings, true, last ? lastExit : nullptr);
       std::fclose(input);
     }
     if (status == 1 || status == 2) return status;

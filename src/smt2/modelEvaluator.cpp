@@ -192,27 +192,48 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   auto head = [&]() { return std::string(pool.text(pool.child(r, 0))); };
 
   if (op == Operator::Let) {
-    if (size != 3 || !pool.isList(pool.child(r, 1))) fail(pool, r, "let expects a list of bindings and a body");
-    const SRef list = pool.child(r, 1);
-    std::vector<std::pair<std::string, ModelValue>> values;
-    for (std::size_t i = 0; i < pool.size(list); ++i) {
-      const SRef b = pool.child(list, i);
-      if (!pool.isList(b) || pool.size(b) != 2 || !pool.isSymbol(pool.child(b, 0)))
-        fail(pool, b, "a let binding is (name term)");
-      values.emplace_back(std::string(pool.text(pool.child(b, 0))), evaluate(pool, pool.child(b, 1)));
-    }
-    for (auto& v : values) bindings[v.first].push_back(std::move(v.second));
+    // A chain of lets (a let whose body is a let) is bound level by level in
+    // a loop, as the compiler does: the stack holds one level, not the chain.
+    std::vector<std::string> bound;  // the chain's names, in order
+    const unsigned outer = binding;
+    auto unbind = [&]() {
+      binding = outer;
+      for (std::size_t i = bound.size(); i-- > 0;) bindings[bound[i]].pop_back();
+    };
     ModelValue result;
-    ++binding;
     try {
-      result = evaluate(pool, pool.child(r, 2));
+      SRef let = r;
+      for (;;) {
+        if (pool.size(let) != 3 || !pool.isList(pool.child(let, 1)))
+          fail(pool, let, "let expects a list of bindings and a body");
+        const SRef list = pool.child(let, 1);
+        // In parallel: every value before any name is bound.
+        std::vector<std::pair<std::string, ModelValue>> values;
+        values.reserve(pool.size(list));
+        for (std::size_t i = 0; i < pool.size(list); ++i) {
+          const SRef b = pool.child(list, i);
+          if (!pool.isList(b) || pool.size(b) != 2 || !pool.isSymbol(pool.child(b, 0)))
+            fail(pool, b, "a let binding is (name term)");
+          values.emplace_back(std::string(pool.text(pool.child(b, 0))), evaluate(pool, pool.child(b, 1)));
+        }
+        // `bound` holds only names bound, for unbind to take back.
+        for (auto& v : values) {
+          bindings[v.first].push_back(std::move(v.second));
+          bound.push_back(std::move(v.first));
+        }
+        ++binding;
+        const SRef body = pool.child(let, 2);
+        if (!pool.isList(body) || pool.size(body) == 0 || !pool.isSymbol(pool.child(body, 0)) ||
+            operatorOf(pool.text(pool.child(body, 0))) != Operator::Let)
+          break;
+        let = body;
+      }
+      result = evaluate(pool, pool.child(let, 2));
     } catch (...) {
-      --binding;
-      for (const auto& v : values) bindings[v.first].pop_back();
+      unbind();
       throw;
     }
-    --binding;
-    for (const auto& v : values) bindings[v.first].pop_back();
+    unbind();
     return result;
   }
   if (op == Operator::Named) {

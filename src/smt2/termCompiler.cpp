@@ -398,35 +398,57 @@ std::vector<TermValue> TermCompiler::arguments(const SExprPool& pool, SRef r) {
 }
 
 TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
-  if (pool.size(r) != 3 || !pool.isList(pool.child(r, 1)) || pool.size(pool.child(r, 1)) == 0)
-    fail(pool, r, "let expects a list of bindings and a body");
-  const SRef list = pool.child(r, 1);
-  // Parallel: every bound term is compiled before any name is bound.
-  std::vector<std::pair<std::string, TermValue>> values;
-  values.reserve(pool.size(list));
-  for (std::size_t i = 0; i < pool.size(list); ++i) {
-    const SRef b = pool.child(list, i);
-    if (!pool.isList(b) || pool.size(b) != 2 || !pool.isSymbol(pool.child(b, 0)))
-      fail(pool, b, "a let binding is (name term)");
-    const std::string name(pool.text(pool.child(b, 0)));
-    for (const auto& earlier : values)
-      if (earlier.first == name) fail(pool, b, "let binds " + name + " twice");
-    values.emplace_back(name, compileTerm(pool, pool.child(b, 1)));
-  }
-  for (auto& v : values) bindings[v.first].push_back(std::move(v.second));
+  // A let whose body is a let again (tools write chains of them thousands
+  // long, one binding each) is taken level by level in this loop, not by
+  // recursion: the machine stack holds one level's frames, not the chain's,
+  // and a long chain no longer pays a page fault every few levels.
   const int outer = currentScope;
-  scopes.push_back(Scope{outer, false, &pool, r, nullptr});
-  currentScope = int(scopes.size()) - 1;
+  std::vector<std::string>& bound = letNames;  // every name bound by the chain, in order
+  const std::size_t boundBefore = bound.size();
+  auto unbind = [&]() {
+    currentScope = outer;
+    for (std::size_t i = bound.size(); i-- > boundBefore;) bindings[bound[i]].pop_back();
+    bound.resize(boundBefore);
+  };
   TermValue result;
   try {
-    result = compileTerm(pool, pool.child(r, 2));
+    SRef let = r;
+    for (;;) {
+      if (pool.size(let) != 3 || !pool.isList(pool.child(let, 1)) || pool.size(pool.child(let, 1)) == 0)
+        fail(pool, let, "let expects a list of bindings and a body");
+      const SRef list = pool.child(let, 1);
+      // Parallel: every bound term is compiled before any name is bound.
+      std::vector<std::pair<std::string, TermValue>> values;
+      values.reserve(pool.size(list));
+      for (std::size_t i = 0; i < pool.size(list); ++i) {
+        const SRef b = pool.child(list, i);
+        if (!pool.isList(b) || pool.size(b) != 2 || !pool.isSymbol(pool.child(b, 0)))
+          fail(pool, b, "a let binding is (name term)");
+        std::string name(pool.text(pool.child(b, 0)));
+        for (const auto& earlier : values)
+          if (earlier.first == name) fail(pool, b, "let binds " + name + " twice");
+        values.emplace_back(std::move(name), compileTerm(pool, pool.child(b, 1)));
+      }
+      // Only names bound here are in `bound`, so that unbind takes back
+      // exactly what was bound.
+      for (auto& v : values) {
+        bindings[v.first].push_back(std::move(v.second));
+        bound.push_back(std::move(v.first));
+      }
+      scopes.push_back(Scope{currentScope, false, &pool, let, nullptr});
+      currentScope = int(scopes.size()) - 1;
+      const SRef body = pool.child(let, 2);
+      if (!pool.isList(body) || pool.size(body) == 0 || !pool.isSymbol(pool.child(body, 0)) ||
+          operatorOf(pool.text(pool.child(body, 0))) != Operator::Let)
+        break;
+      let = body;
+    }
+    result = compileTerm(pool, pool.child(let, 2));
   } catch (...) {
-    currentScope = outer;
-    for (const auto& v : values) bindings[v.first].pop_back();
+    unbind();
     throw;
   }
-  currentScope = outer;
-  for (const auto& v : values) bindings[v.first].pop_back();
+  unbind();
   return result;
 }
 

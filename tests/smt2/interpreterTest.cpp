@@ -47,6 +47,17 @@ TEST(Smt2Interpreter, TermSemantics) {
       {"let binds in parallel", "(assert (let ((x 1)) (let ((x 2) (y x)) (= y 1))))(check-sat)", "sat\n"},
       {"let shadows and restores",
        "(declare-const x Real)(assert (= x 7))(assert (let ((x 1)) (= x 1)))(assert (= x 7))(check-sat)", "sat\n"},
+      {"a chain of lets shadows level by level and restores the constant after it",
+       "(declare-const x Real)(assert (= x 7))"
+       "(assert (let ((x 1)) (let ((x (+ x 1)) (y x)) (let ((x (* 2 x))) (and (= x 4) (= y 1))))))"
+       "(assert (= x 7))(check-sat)(get-value (x))",
+       "sat\n((x 7.0))\n"},
+      {"a let chain whose innermost level fails binds nothing afterwards",
+       "(assert (let ((u 1)) (let ((w (+ u 1))) (let ((z (foo w))) (> z 0)))))(assert (> w 0))(check-sat)",
+       "(error \"line 1 column 50: unknown function foo\")\n(error \"line 1 column 82: unknown constant w\")\nsat\n"},
+      {"a let chain binds a name twice only across levels",
+       "(assert (let ((u 1)) (let ((u 2) (u 3)) (= u 2))))(check-sat)",
+       "(error \"line 1 column 34: let binds u twice\")\nsat\n"},
       {"unary minus negates", "(declare-const x Real)(assert (= (- x) 5))(check-sat)(get-value (x))",
        "sat\n((x (- 5.0)))\n"},
       {"binary minus subtracts left to right",
