@@ -359,6 +359,15 @@ public:
         }
       } else if (num == 0) {
         return set_word(b.num, b.den);
+      } else if (den == 1) {
+        // n + p/q = (n q + p) / q, in lowest terms since p/q is.
+        lword n = lword(num) * lword(b.den) + lword(b.num);
+        if (fitsWordRange(n)) return set_word(word(n), b.den);
+      } else if (den == b.den) {
+        const lword n = lword(num) + lword(b.num);
+        if (n == 0) return set_word(0, 1);
+        const lword g = lword(gcd(absLword(n), ulword(den)));
+        if (fitsWordRange(n / g)) return set_word(word(n / g), uword(den / g));
       } else if (set_reduced(lword(num) * lword(b.den) + lword(b.num) * lword(den), ulword(den) * ulword(b.den))) {
         return *this;
       }
@@ -403,12 +412,13 @@ public:
     if (a.hasWord() && b.hasWord()) {
       lword an = a.num, bn = b.num;
       ulword ad = a.den, bd = b.den;
-      unsigned g1 = gcd(absWord(a.num), b.den);
+      // A denominator 1 shares no factor with the other numerator: no gcd.
+      unsigned g1 = b.den == 1 ? 1 : gcd(absWord(a.num), b.den);
       if (g1 > 1) {
         an /= lword(g1);
         bd /= g1;
       }
-      unsigned g2 = gcd(absWord(b.num), a.den);
+      unsigned g2 = a.den == 1 ? 1 : gcd(absWord(b.num), a.den);
       if (g2 > 1) {
         bn /= lword(g2);
         ad /= g2;
