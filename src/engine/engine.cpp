@@ -135,12 +135,15 @@ void Engine::concretiseModel(const std::vector<coordinateQ>& values) {
   FastRational delta(1);
   for (const size_t i : decidedAtoms) {
     const LinearConstraint& ct = props[i].getLinearConstraint();
-    coordinateQ value;
+    // The infinitesimal part B first: most atoms have none, and need no more.
+    FastRational b;
     for (auto it = ct.linearPart().begin(); it != ct.linearPart().end(); ++it)
-      if (it.index() < values.size()) value += FastRational(*it) * values[it.index()];
-    const FastRational& a = value.standardValue;
-    const FastRational& b = value.epsilonCoefficient;
+      if (it.index() < values.size() && !values[it.index()].epsilonCoefficient.isZero())
+        b += FastRational(*it) * values[it.index()].epsilonCoefficient;
     if (b.isZero()) continue;
+    FastRational a;
+    for (auto it = ct.linearPart().begin(); it != ct.linearPart().end(); ++it)
+      if (it.index() < values.size()) a += FastRational(*it) * values[it.index()].standardValue;
     // The slack c - a shrinks by b·eps (upper side) or grows (lower side);
     // only a slack that the infinitesimal eats into limits eps.
     const FastRational gap = ct.rhsPart() - a;
