@@ -84,6 +84,11 @@ int runScript(std::FILE* input, const Settings& settings, bool stopOnError, int 
     interpreter.printStatistics(std::cerr);
     std::cerr << ")" << std::endl;
   }
+#if defined(__SANITIZE_ADDRESS__)
+  // Sanitizer builds take everything apart, so that the leak check at exit
+  // covers the session too.
+  exitAfter = nullptr;
+#endif
   if (exitAfter) {
     const int code = exitAfter(status);
     std::cout.flush();
