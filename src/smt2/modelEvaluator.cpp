@@ -194,11 +194,13 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   if (op == Operator::Let) {
     // A chain of lets (a let whose body is a let) is bound level by level in
     // a loop, as the compiler does: the stack holds one level, not the chain.
-    std::vector<std::string> bound;  // the chain's names, in order
+    // The values of the chain's names, in order (the map's values stay where
+    // they are as it grows).
+    std::vector<std::vector<ModelValue>*> bound;
     const unsigned outer = binding;
     auto unbind = [&]() {
       binding = outer;
-      for (std::size_t i = bound.size(); i-- > 0;) bindings[bound[i]].pop_back();
+      for (std::size_t i = bound.size(); i-- > 0;) bound[i]->pop_back();
     };
     ModelValue result;
     try {
@@ -218,8 +220,9 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
         }
         // `bound` holds only names bound, for unbind to take back.
         for (auto& v : values) {
-          bindings[v.first].push_back(std::move(v.second));
-          bound.push_back(std::move(v.first));
+          std::vector<ModelValue>& stack = bindings[v.first];
+          stack.push_back(std::move(v.second));
+          bound.push_back(&stack);
         }
         ++binding;
         const SRef body = pool.child(let, 2);

@@ -403,11 +403,13 @@ TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
   // recursion: the machine stack holds one level's frames, not the chain's,
   // and a long chain no longer pays a page fault every few levels.
   const int outer = currentScope;
-  std::vector<std::string>& bound = letNames;  // every name bound by the chain, in order
+  // The values of every name the chain bound, in order (the map's values
+  // stay where they are as it grows, so unbinding needs no lookup).
+  std::vector<std::vector<TermValue>*>& bound = letBound;
   const std::size_t boundBefore = bound.size();
   auto unbind = [&]() {
     currentScope = outer;
-    for (std::size_t i = bound.size(); i-- > boundBefore;) bindings[bound[i]].pop_back();
+    for (std::size_t i = bound.size(); i-- > boundBefore;) bound[i]->pop_back();
     bound.resize(boundBefore);
   };
   TermValue result;
@@ -432,8 +434,9 @@ TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
       // Only names bound here are in `bound`, so that unbind takes back
       // exactly what was bound.
       for (auto& v : values) {
-        bindings[v.first].push_back(std::move(v.second));
-        bound.push_back(std::move(v.first));
+        std::vector<TermValue>& stack = bindings[v.first];
+        stack.push_back(std::move(v.second));
+        bound.push_back(&stack);
       }
       scopes.push_back(Scope{currentScope, false, &pool, let, nullptr});
       currentScope = int(scopes.size()) - 1;

@@ -155,7 +155,7 @@ private:
   StackDepth depth;
   // let and parameter bindings: name -> values, innermost last.
   std::unordered_map<std::string, std::vector<TermValue>> bindings;
-  std::vector<std::string> letNames;  // the names the lets being compiled bound, outermost first
+  std::vector<std::vector<TermValue>*> letBound;  // the bindings of the lets being compiled, outermost first
   // The term given to compile(), to tell a named assertion.
   const SExprPool* rootPool = nullptr;
   SRef root = 0;
