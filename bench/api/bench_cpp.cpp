@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
   }
   const double seconds = processorSeconds() - start, wall = steadySeconds() - wallStart;
   if (!detail) checking = building = -1;
-  std::printf("%.6f %.6f %.6f %.0f %.9f %.6f %.6f %u %u %u\n", seconds, wall, figure(s, ":session-time"),
+  std::printf("%.6f %.6f %.9f %.0f %.9f %.6f %.6f %u %u %u\n", seconds, wall, figure(s, ":session-time"),
               figure(s, ":session-calls"), clock, checking, building, answers[0], answers[1], answers[2]);
   return 0;
 }

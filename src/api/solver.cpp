@@ -391,8 +391,10 @@ Statistics Solver::statistics() const {
   std::string key, value;
   while (lines >> key >> value) result.emplace_back(key, value);
   if (data->timing) {
+    // To the nanosecond: a call that fails at once takes well under a
+    // microsecond, and still counts.
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.6f", std::chrono::duration<double>(data->sessionTime).count());
+    std::snprintf(seconds, sizeof seconds, "%.9f", std::chrono::duration<double>(data->sessionTime).count());
     result.emplace_back(":session-time", seconds);
     result.emplace_back(":session-calls", std::to_string(data->sessionCalls));
   }
