@@ -55,14 +55,35 @@ void SimplexTheory::attachRow(TVar t) {
   markIfBroken(t);
 }
 
+void SimplexTheory::unlistAtom(Var v) {
+  unsigned& slot = atomSlot[v];
+  if (slot == kNoSlot) return;
+  std::vector<Var>& list = atomsOf[atoms[v].tvar];
+  list[slot] = list.back();
+  atomSlot[list[slot]] = slot;
+  list.pop_back();
+  slot = kNoSlot;
+}
+
+void SimplexTheory::listAtom(Var v) {
+  unsigned& slot = atomSlot[v];
+  if (slot != kNoSlot) return;
+  std::vector<Var>& list = atomsOf[atoms[v].tvar];
+  slot = static_cast<unsigned>(list.size());
+  list.push_back(v);
+}
+
 void SimplexTheory::retireAtom(Var v) {
   if (atomRetired.size() <= static_cast<size_t>(v)) atomRetired.resize(static_cast<size_t>(v) + 1, 0);
   atomRetired[v] = 1;
+  // Out of its variable's list: the bounds asserted on the variable in the
+  // rounds after it no longer pass over it (a long push/pop session makes
+  // many atoms on the same variables).
+  unlistAtom(v);
   const TVar t = atoms[v].tvar;
   if (numericOf[t] != noNumeric || pinned[t] || detached[t]) return;
   if (bounds[Lower][t].present() || bounds[Upper][t].present()) return;
-  for (Var w : atomsOf[t])
-    if (static_cast<size_t>(w) >= atomRetired.size() || !atomRetired[w]) return;
+  if (!atomsOf[t].empty()) return;
   if (!tableau.isBasic(t)) {
     // Into the basis first, in the shortest row whose basic variable may
     // become non-basic: one that satisfies its bounds. The values stay.
@@ -92,6 +113,7 @@ void SimplexTheory::retireAtom(Var v) {
 
 void SimplexTheory::reviveAtom(Var v) {
   if (static_cast<size_t>(v) < atomRetired.size()) atomRetired[v] = 0;
+  listAtom(v);
   const TVar t = atoms[v].tvar;
   if (detached[t]) attachRow(t);
 }
@@ -137,7 +159,8 @@ void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, boo
   atoms[v].tvar = t;
   atoms[v].upper = isUpper;
   atoms[v].rhs = rhs;
-  atomsOf[t].push_back(v);
+  if (atomSlot.size() <= static_cast<size_t>(v)) atomSlot.resize(static_cast<size_t>(v) + 1, kNoSlot);
+  listAtom(v);
 }
 
 void SimplexTheory::markIfBroken(TVar x) {
@@ -424,14 +447,19 @@ void SimplexTheory::checkInvariants() const {
     const unsigned i = numericOf[x];
     if (i == noNumeric ? definition[x].empty() : i >= numericVar.size() || numericVar[i] != x || !definition[x].empty())
       fail(name(x) + " is neither a numeric variable nor a slack with a definition");
-    for (Var w : atomsOf[x]) {
-      if (w < 0 || static_cast<size_t>(w) >= atoms.size() || atoms[w].tvar != x || listed[w])
+    for (unsigned k = 0; k < atomsOf[x].size(); ++k) {
+      const Var w = atomsOf[x][k];
+      if (w < 0 || static_cast<size_t>(w) >= atoms.size() || atoms[w].tvar != x || listed[w] || atomSlot[w] != k)
         fail("atom " + std::to_string(w) + " is listed on " + name(x) + " wrongly");
       listed[w] = 1;
     }
   }
-  for (Var v = 0; v < static_cast<Var>(atoms.size()); ++v)
-    if (atoms[v].tvar.valid() && !listed[v]) fail("atom " + std::to_string(v) + " is not listed on its variable");
+  for (Var v = 0; v < static_cast<Var>(atoms.size()); ++v) {
+    if (!atoms[v].tvar.valid()) continue;
+    const bool retired = static_cast<size_t>(v) < atomRetired.size() && atomRetired[v];
+    if (!retired && !listed[v]) fail("atom " + std::to_string(v) + " is not listed on its variable");
+    if (retired && listed[v]) fail("retired atom " + std::to_string(v) + " is still listed on its variable");
+  }
   // Detached slacks are in no row and no column, and have no bound.
   for (TVar x{0}; x.id < n; ++x.id) {
     if (!detached[x]) continue;

@@ -44,7 +44,8 @@
 //  7. Index maps: numericVar (numeric variable -> theory variable) and
 //     numericOf (theory variable -> numeric variable) are inverse; a slack
 //     has no numeric variable and a definition, a numeric variable none;
-//     every atom is listed in atomsOf of its own variable.
+//     every atom that is not retired is listed in atomsOf of its own
+//     variable, at its atomSlot; a retired one is listed nowhere.
 #pragma once
 
 #include <array>
@@ -248,6 +249,9 @@ private:
   };
 
   TVar newVariable();
+  // Atom v into (out of) the list of its variable's atoms.
+  void listAtom(Var v);
+  void unlistAtom(Var v);
   TVar slackOfForm(const LinearForm<FastInteger>& form);
   // Makes slack t (in no row) basic with the row of its definition, against
   // the current basis: for a new form, and for a detached slack again.
@@ -295,7 +299,9 @@ private:
   std::array<IndexedVector<TVar, Bound>, 2> bounds;  // by side, then variable
   std::vector<BoundUndo> undo;
   int head = 0;                                   // one past the last trail position asserted
-  IndexedVector<TVar, std::vector<Var>> atomsOf;  // the atoms of each variable
+  IndexedVector<TVar, std::vector<Var>> atomsOf;  // the atoms of each variable that are not retired
+  std::vector<unsigned> atomSlot;                 // by atom: its position in atomsOf, kNoSlot when retired
+  static constexpr unsigned kNoSlot = ~0u;
   IndexedVector<TVar, char> detached;             // a slack whose row was removed (retireAtom)
   IndexedVector<TVar, char> pinned;               // a slack that keeps its row (formVariable)
   std::vector<char> atomRetired;                  // by atom: retired (retireAtom) and not revived
