@@ -187,6 +187,40 @@ TEST(SimplexTheory, UnatePropagationFollowsTheBound) {
   EXPECT_EQ(c, (std::vector<Lit>{~Lit(2), Lit(3)}));
 }
 
+// A retired atom (its assertions popped) is left out of unate propagation
+// until it is revived; the others keep being implied, and asserting the
+// retired atom itself still works (a learnt clause may imply it).
+TEST(SimplexTheory, UnatePropagationPassesOverRetiredAtoms) {
+  std::vector<std::string> names{"x"};
+  SimplexTheory t;
+  std::vector<int> x{1};
+  // 0: x <= 1, 1: x <= 3, 2: x >= 2, 3: x <= 5
+  t.registerAtom(0, formOf(x, names), true, FastRational(1));
+  t.registerAtom(1, formOf(x, names), true, FastRational(3));
+  t.registerAtom(2, formOf(x, names), false, FastRational(2));
+  t.registerAtom(3, formOf(x, names), true, FastRational(5));
+  auto impliedBy = [&](Lit p) {
+    vec<Lit> conflict, implied;
+    EXPECT_TRUE(t.assertLiteral(p, 0, conflict, implied));
+    std::vector<Lit> got(implied.begin(), implied.end());
+    std::sort(got.begin(), got.end());
+    t.backtrack(0);
+    t.checkInvariants();
+    return got;
+  };
+  t.retireAtom(1);
+  t.retireAtom(2);
+  t.checkInvariants();
+  EXPECT_EQ(impliedBy(Lit(0)), (std::vector<Lit>{Lit(3)}));
+  EXPECT_EQ(impliedBy(Lit(1)), (std::vector<Lit>{Lit(3)}));  // the retired atom asserted
+  t.reviveAtom(2);
+  t.checkInvariants();
+  EXPECT_EQ(impliedBy(Lit(0)), (std::vector<Lit>{~Lit(2), Lit(3)}));
+  t.reviveAtom(1);
+  t.retireAtom(3);
+  EXPECT_EQ(impliedBy(Lit(0)), (std::vector<Lit>{Lit(1), ~Lit(2)}));
+}
+
 TEST(SimplexTheory, StrictBoundsMeetOnlyThroughTheInfinitesimal) {
   // x + y < 2 with x >= 1, y >= 1 is infeasible; x + y <= 2 is not.
   std::vector<std::string> names{"x", "y"};
