@@ -41,8 +41,8 @@ struct Atom {
 };
 struct Command {
   char kind;
-  unsigned count = 0;       // 'v': constants; 'a': atoms of the clause
-  unsigned firstAtom = 0;   // 'a': in Problem::atoms
+  unsigned count = 0;      // 'v': constants; 'a': atoms of the clause
+  unsigned firstAtom = 0;  // 'a': in Problem::atoms
 };
 struct Problem {
   std::vector<Command> commands;

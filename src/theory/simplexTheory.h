@@ -302,12 +302,12 @@ private:
   IndexedVector<TVar, std::vector<Var>> atomsOf;  // the atoms of each variable that are not retired
   std::vector<unsigned> atomSlot;                 // by atom: its position in atomsOf, kNoSlot when retired
   static constexpr unsigned kNoSlot = ~0u;
-  IndexedVector<TVar, char> detached;             // a slack whose row was removed (retireAtom)
-  IndexedVector<TVar, char> pinned;               // a slack that keeps its row (formVariable)
-  std::vector<char> atomRetired;                  // by atom: retired (retireAtom) and not revived
-  std::vector<Atom> atoms;                        // by solver variable
-  std::vector<TVar> numericVar;                   // numeric variable -> theory variable (none: none yet)
-  IndexedVector<TVar, unsigned> numericOf;        // theory variable -> numeric variable, noNumeric for slacks
+  IndexedVector<TVar, char> detached;       // a slack whose row was removed (retireAtom)
+  IndexedVector<TVar, char> pinned;         // a slack that keeps its row (formVariable)
+  std::vector<char> atomRetired;            // by atom: retired (retireAtom) and not revived
+  std::vector<Atom> atoms;                  // by solver variable
+  std::vector<TVar> numericVar;             // numeric variable -> theory variable (none: none yet)
+  IndexedVector<TVar, unsigned> numericOf;  // theory variable -> numeric variable, noNumeric for slacks
   // Slack definitions over the numeric variables, for the certificate check.
   IndexedVector<TVar, std::vector<std::pair<unsigned, FastRational>>> definition;  // empty for numerics
   std::unordered_map<HashedLinearForm<FastInteger>, TVar> slackOf;
