@@ -69,11 +69,12 @@ bool isSmt1Benchmark(std::FILE* f) {
   return result;
 }
 
-// Runs a script. With `exitAfter` (the run's last script) the process ends
-// here with the status `exitAfter` gives it, once the output is out: taking
-// the session's structures apart again would only cost time (several per
-// cent of a run on a file of a few thousand lines).
-int runScript(std::FILE* input, const Settings& settings, bool stopOnError, int (*exitAfter)(int) = nullptr) {
+// Runs a script. The run's last script (`last`) ends the process here once
+// the output is out, with the run's status (the script's, or `earlier`'s
+// when the script's is 0): taking the session's structures apart again
+// would only cost time (several per cent of a run on a file of a few
+// thousand lines).
+int runScript(std::FILE* input, const Settings& settings, bool stopOnError, bool last, int earlier = 0) {
   Smt2Scanner scanner(input);
   SExprReader reader(scanner);
   Smt2Interpreter interpreter(std::cout, std::cerr, settings.engine, settings.timeout);
@@ -87,10 +88,10 @@ int runScript(std::FILE* input, const Settings& settings, bool stopOnError, int 
 #if defined(__SANITIZE_ADDRESS__)
   // Sanitizer builds take everything apart, so that the leak check at exit
   // covers the session too.
-  exitAfter = nullptr;
+  last = false;
 #endif
-  if (exitAfter) {
-    const int code = exitAfter(status);
+  if (last) {
+    const int code = status != 0 ? status : earlier;
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
@@ -101,8 +102,8 @@ int runScript(std::FILE* input, const Settings& settings, bool stopOnError, int 
 
 int run(const Settings& settings) {
   setupFloatingPointArithmetic();
-  if (settings.files.empty()) return runScript(stdin, settings, false, [](int status) { return status; });
-  static int result = 0;  // read by the exit of the last script
+  if (settings.files.empty()) return runScript(stdin, settings, false, true);
+  int result = 0;
   for (const std::string& path : settings.files) {
     std::FILE* input = std::fopen(path.c_str(), "r");
     if (!input) {
@@ -115,9 +116,7 @@ int run(const Settings& settings) {
       std::fclose(input);
       status = runSmt1Benchmark(path.c_str(), settings.engine, settings.timeout, settings.stats);
     } else {
-      const bool last = &path == &settings.files.back();
-      int (*const lastExit)(int) = [](int status) { return status != 0 ? status : result; };
-      status = runScript(input, settings, true, last ? lastExit : nullptr);
+      status = runScript(input, settings, true, &path == &settings.files.back(), result);
       std::fclose(input);
     }
     if (status == 1 || status == 2) return status;

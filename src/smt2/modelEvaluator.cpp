@@ -194,9 +194,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   if (op == Operator::Let) {
     // A chain of lets (a let whose body is a let) is bound level by level in
     // a loop, as the compiler does: the stack holds one level, not the chain.
-    // The values of the chain's names, in order (the map's values stay where
-    // they are as it grows).
-    std::vector<std::vector<ModelValue>*> bound;
+    std::vector<std::vector<ModelValue>*> bound;  // the stacks of the names bound, in order
     const unsigned outer = binding;
     auto unbind = [&]() {
       binding = outer;
@@ -218,7 +216,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
             fail(pool, b, "a let binding is (name term)");
           values.emplace_back(std::string(pool.text(pool.child(b, 0))), evaluate(pool, pool.child(b, 1)));
         }
-        // `bound` holds only names bound, for unbind to take back.
+        // Only names bound here enter `bound`, for unbind to take back.
         for (auto& v : values) {
           std::vector<ModelValue>& stack = bindings[v.first];
           stack.push_back(std::move(v.second));
@@ -226,9 +224,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
         }
         ++binding;
         const SRef body = pool.child(let, 2);
-        if (!pool.isList(body) || pool.size(body) == 0 || !pool.isSymbol(pool.child(body, 0)) ||
-            operatorOf(pool.text(pool.child(body, 0))) != Operator::Let)
-          break;
+        if (headOperator(pool, body) != Operator::Let) break;
         let = body;
       }
       result = evaluate(pool, pool.child(let, 2));

@@ -46,3 +46,8 @@ Operator operatorOf(std::string_view h) {
       return Operator::None;
   }
 }
+
+Operator headOperator(const SExprPool& pool, SRef r) {
+  if (!pool.isList(r) || pool.size(r) == 0 || !pool.isSymbol(pool.child(r, 0))) return Operator::None;
+  return operatorOf(pool.text(pool.child(r, 0)));
+}

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "smt2reader/sexpr.h"
+
 enum class Operator {
   Not,
   And,
@@ -28,3 +30,6 @@ enum class Operator {
 };
 
 Operator operatorOf(std::string_view name);
+// The operator at the head of r: None unless r is a list headed by the
+// name of a built-in operator.
+Operator headOperator(const SExprPool& pool, SRef r);

@@ -441,9 +441,7 @@ TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
       scopes.push_back(Scope{currentScope, false, &pool, let, nullptr});
       currentScope = int(scopes.size()) - 1;
       const SRef body = pool.child(let, 2);
-      if (!pool.isList(body) || pool.size(body) == 0 || !pool.isSymbol(pool.child(body, 0)) ||
-          operatorOf(pool.text(pool.child(body, 0))) != Operator::Let)
-        break;
+      if (headOperator(pool, body) != Operator::Let) break;
       let = body;
     }
     result = compileTerm(pool, pool.child(let, 2));

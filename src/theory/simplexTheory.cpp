@@ -74,8 +74,6 @@ void SimplexTheory::listAtom(Var v) {
 }
 
 void SimplexTheory::retireAtom(Var v) {
-  if (atomRetired.size() <= static_cast<size_t>(v)) atomRetired.resize(static_cast<size_t>(v) + 1, 0);
-  atomRetired[v] = 1;
   // Out of its variable's list: the bounds asserted on the variable in the
   // rounds after it no longer pass over it (a long push/pop session makes
   // many atoms on the same variables).
@@ -112,7 +110,6 @@ void SimplexTheory::retireAtom(Var v) {
 }
 
 void SimplexTheory::reviveAtom(Var v) {
-  if (static_cast<size_t>(v) < atomRetired.size()) atomRetired[v] = 0;
   listAtom(v);
   const TVar t = atoms[v].tvar;
   if (detached[t]) attachRow(t);
@@ -154,7 +151,6 @@ TVar SimplexTheory::slackOfForm(const LinearForm<FastInteger>& form) {
 void SimplexTheory::registerAtom(Var v, const LinearForm<FastInteger>& form, bool isUpper, const FastRational& rhs) {
   const TVar t = slackOfForm(form);
   if (detached[t]) attachRow(t);
-  if (static_cast<size_t>(v) < atomRetired.size()) atomRetired[v] = 0;
   if (atoms.size() <= static_cast<size_t>(v)) atoms.resize(static_cast<size_t>(v) + 1);
   atoms[v].tvar = t;
   atoms[v].upper = isUpper;
@@ -454,12 +450,9 @@ void SimplexTheory::checkInvariants() const {
       listed[w] = 1;
     }
   }
-  for (Var v = 0; v < static_cast<Var>(atoms.size()); ++v) {
-    if (!atoms[v].tvar.valid()) continue;
-    const bool retired = static_cast<size_t>(v) < atomRetired.size() && atomRetired[v];
-    if (!retired && !listed[v]) fail("atom " + std::to_string(v) + " is not listed on its variable");
-    if (retired && listed[v]) fail("retired atom " + std::to_string(v) + " is still listed on its variable");
-  }
+  for (Var v = 0; v < static_cast<Var>(atoms.size()); ++v)
+    if (atoms[v].tvar.valid() && !listed[v] && atomSlot[v] != kNoSlot)
+      fail("atom " + std::to_string(v) + " is not listed on its variable");
   // Detached slacks are in no row and no column, and have no bound.
   for (TVar x{0}; x.id < n; ++x.id) {
     if (!detached[x]) continue;

@@ -44,8 +44,8 @@
 //  7. Index maps: numericVar (numeric variable -> theory variable) and
 //     numericOf (theory variable -> numeric variable) are inverse; a slack
 //     has no numeric variable and a definition, a numeric variable none;
-//     every atom that is not retired is listed in atomsOf of its own
-//     variable, at its atomSlot; a retired one is listed nowhere.
+//     an atom is listed in atomsOf of its own variable, at its atomSlot,
+//     unless it is retired (atomSlot kNoSlot).
 #pragma once
 
 #include <array>
@@ -300,11 +300,10 @@ private:
   std::vector<BoundUndo> undo;
   int head = 0;                                   // one past the last trail position asserted
   IndexedVector<TVar, std::vector<Var>> atomsOf;  // the atoms of each variable that are not retired
-  std::vector<unsigned> atomSlot;                 // by atom: its position in atomsOf, kNoSlot when retired
+  std::vector<unsigned> atomSlot;                 // by atom: its position in atomsOf; kNoSlot: retired, not revived
   static constexpr unsigned kNoSlot = ~0u;
   IndexedVector<TVar, char> detached;       // a slack whose row was removed (retireAtom)
   IndexedVector<TVar, char> pinned;         // a slack that keeps its row (formVariable)
-  std::vector<char> atomRetired;            // by atom: retired (retireAtom) and not revived
   std::vector<Atom> atoms;                  // by solver variable
   std::vector<TVar> numericVar;             // numeric variable -> theory variable (none: none yet)
   IndexedVector<TVar, unsigned> numericOf;  // theory variable -> numeric variable, noNumeric for slacks
