@@ -40,12 +40,10 @@ ContextData::ContextData() {
   for (std::size_t i = 0; i < kOps; ++i) opHeads[i] = head(kOpNames[i]);
   trueNode = atom(SKind::Symbol, "true", NodeSort::Bool);
   falseNode = atom(SKind::Symbol, "false", NodeSort::Bool);
-  zeroNode = atom(SKind::Numeral, "0", NodeSort::Real);
-  flags[zeroNode] = kNumeral;
-  numerals.emplace_back(zeroNode, FastRational(0));
-  oneNode = atom(SKind::Numeral, "1", NodeSort::Real);
-  flags[oneNode] = kNumeral;
-  numerals.emplace_back(oneNode, FastRational(1));
+  smallNumeralNodes.assign(2 * kSmallNumerals + 1, kNone);
+  numeralSlots.assign(64, {0, kNone});
+  zeroNode = number(FastRational(0));
+  oneNode = number(FastRational(1));
 }
 
 void ContextData::grow(SRef r, NodeSort sort, std::uint32_t d) {
@@ -125,21 +123,46 @@ SRef ContextData::constant(const std::string& name, Sort sort) {
 }
 
 SRef ContextData::number(const FastRational& q) {
-  if (q.isZero()) return zeroNode;
-  if (q == FastRational(1)) return oneNode;
-  SRef* small = nullptr;
-  if (q.hasWord() && q.get_den() == FastInteger(1)) {
-    const double n = q.get_d();  // exact: a word
-    if (n >= -kSmallNumerals && n <= kSmallNumerals) {
-      if (smallNumeralNodes.empty()) smallNumeralNodes.assign(2 * kSmallNumerals + 1, kNone);
-      small = &smallNumeralNodes[std::size_t(long(n) + kSmallNumerals)];
-      if (*small != kNone) return *small;
-    }
+  return q.hasWord() ? wordNumber(q.word_num(), q.word_den()) : makeNumber(q);
+}
+
+SRef ContextData::number(const Rational& q) {
+  std::int32_t num;
+  std::uint32_t den;
+  if (RationalAccess::inPlace(q, num, den)) return wordNumber(num, den);
+  return makeNumber(RationalAccess::value(q));
+}
+
+SRef ContextData::wordNumber(std::int32_t num, std::uint32_t den) {
+  if (den == 1 && num >= -kSmallNumerals && num <= kSmallNumerals) {
+    SRef& small = smallNumeralNodes[std::size_t(num + kSmallNumerals)];
+    if (small == kNone) small = makeNumber(FastRational(num));
+    return small;
   }
-  if (!small && q.hasWord()) {
-    auto known = numeralNodes.find(q);
-    if (known != numeralNodes.end()) return known->second;
+  const std::uint64_t key = std::uint64_t(std::uint32_t(num)) << 32 | den;  // never 0: den >= 1
+  auto slotOf = [this](std::uint64_t k) {
+    const std::size_t mask = numeralSlots.size() - 1;
+    std::uint64_t h = k * 0x9E3779B97F4A7C15ull;  // the high half mixes both parts
+    std::size_t i = std::size_t(h >> 32 ^ h) & mask;
+    while (numeralSlots[i].first != 0 && numeralSlots[i].first != k) i = (i + 1) & mask;
+    return i;
+  };
+  std::size_t i = slotOf(key);
+  if (numeralSlots[i].first == key) return numeralSlots[i].second;
+  const SRef r = makeNumber(FastRational(num, den));
+  if (2 * (numeralsInSlots + 1) > numeralSlots.size()) {
+    std::vector<std::pair<std::uint64_t, SRef>> old(2 * numeralSlots.size(), {0, kNone});
+    old.swap(numeralSlots);
+    for (const auto& e : old)
+      if (e.first != 0) numeralSlots[slotOf(e.first)] = e;
+    i = slotOf(key);
   }
+  numeralSlots[i] = {key, r};
+  ++numeralsInSlots;
+  return r;
+}
+
+SRef ContextData::makeNumber(const FastRational& q) {
   const bool negative = q.sign() < 0;
   const FastRational a = negative ? -q : q;
   const FastInteger d = a.get_den();
@@ -154,10 +177,6 @@ SRef ContextData::number(const FastRational& q) {
   }
   flags[r] = kNumeral;
   numerals.emplace_back(r, q);
-  if (small)
-    *small = r;
-  else if (q.hasWord())
-    numeralNodes.emplace(q, r);
   return r;
 }
 

@@ -27,6 +27,39 @@ struct RationalData {
   FastRational value;
 };
 
+// The library's side of hylra::Rational (rational.cpp): a number in place
+// when it fits in the solver's word form, else shared.
+struct RationalAccess {
+  static Rational make(FastRational q);
+  // The number d, which `owner` keeps alive: in place when it fits, else
+  // shared with the owner (no copy).
+  template <class Owner>
+  static Rational share(const std::shared_ptr<Owner>& owner, const RationalData& d) {
+    Rational r;
+    if (d.value.hasWord()) {
+      r.num = d.value.word_num();
+      r.den = d.value.word_den();
+    } else {
+      r.den = 0;
+      r.big = std::shared_ptr<const RationalData>(owner, &d);
+    }
+    return r;
+  }
+  // The number; `scratch` holds it when it is in place.
+  static const FastRational& value(const Rational& q, FastRational& scratch) {
+    if (!q.den) return q.big->value;
+    scratch = FastRational(q.num, q.den);
+    return scratch;
+  }
+  static FastRational value(const Rational& q) { return q.den ? FastRational(q.num, q.den) : q.big->value; }
+  // True, with its parts, when the number is in place.
+  static bool inPlace(const Rational& q, std::int32_t& num, std::uint32_t& den) {
+    num = q.num;
+    den = q.den;
+    return den != 0;
+  }
+};
+
 // The sort of a node: that of the term it is, or None for a node that is
 // no term of its own (the operator symbol at the head of a list).
 enum class NodeSort : std::uint8_t { Bool, Real, None };
@@ -52,9 +85,12 @@ struct ContextData {
   std::vector<std::pair<SRef, FastRational>> numerals;
   // The node of every word-sized numeral made so far: a coefficient or a
   // bound met again is the same node, which the solvers copy and compile once.
-  std::unordered_map<FastRational, SRef> numeralNodes;
-  static constexpr int kSmallNumerals = 1024;  // integers in [-kSmallNumerals, kSmallNumerals]:
-  std::vector<SRef> smallNumeralNodes;         // their nodes by value (or kNone), without hashing
+  // Small integers are found by value; other numbers in a table of
+  // (numerator, denominator) keys, probed linearly.
+  static constexpr int kSmallNumerals = 1024;  // integers in [-kSmallNumerals, kSmallNumerals]
+  std::vector<SRef> smallNumeralNodes;         // their nodes by value (or kNone)
+  std::vector<std::pair<std::uint64_t, SRef>> numeralSlots;  // key 0: empty; a power of 2 long
+  std::size_t numeralsInSlots = 0;
   std::unordered_map<std::string, SRef> constantsByName;
   std::vector<SRef> constantOrder;
   std::unordered_set<std::string> labels;           // names of named assertions, in any solver
@@ -68,6 +104,7 @@ struct ContextData {
   SRef head(std::string_view op);
   SRef constant(const std::string& name, Sort sort);
   SRef number(const FastRational& q);
+  SRef number(const Rational& q);
   const FastRational& numeralValue(SRef r) const;
   // The operation `op` on the operands, sort-checked (the messages are the
   // term compiler's); throws hylra::Exception.
@@ -83,6 +120,9 @@ struct ContextData {
   static bool needsBars(const std::string& name);
 
 private:
+  // The node of num / den (in lowest terms, den >= 1), made once.
+  SRef wordNumber(std::int32_t num, std::uint32_t den);
+  SRef makeNumber(const FastRational& q);
   void grow(SRef r, NodeSort sort, std::uint32_t depth);
   SRef atom(SKind kind, std::string_view text, NodeSort sort, bool quoted = false);
   SRef list(const SRef* children, std::size_t count, NodeSort sort);

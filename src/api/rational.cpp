@@ -8,32 +8,24 @@
 
 namespace hylra {
 
+using detail::RationalAccess;
 using detail::RationalData;
+
+Rational RationalAccess::make(FastRational q) {
+  Rational r;
+  if (q.hasWord()) {
+    r.num = q.word_num();
+    r.den = q.word_den();
+  } else {
+    r.den = 0;
+    r.big = std::make_shared<const RationalData>(RationalData{std::move(q)});
+  }
+  return r;
+}
 
 namespace {
 
-std::shared_ptr<const RationalData> make(FastRational q) {
-  if (q.isZero()) return nullptr;
-  return std::make_shared<const RationalData>(RationalData{std::move(q)});
-}
-
-// Small integers are shared: a coefficient written as an int costs no
-// allocation.
-std::shared_ptr<const RationalData> smallInteger(int n) {
-  constexpr int kLimit = 256;
-  static const std::vector<std::shared_ptr<const RationalData>> table = [] {
-    std::vector<std::shared_ptr<const RationalData>> t;
-    for (int i = -kLimit; i <= kLimit; ++i) t.push_back(make(FastRational(i)));
-    return t;
-  }();
-  if (n >= -kLimit && n <= kLimit) return table[std::size_t(n + kLimit)];
-  return make(FastRational(n));
-}
-
-const RationalData& zero() {
-  static const RationalData z{FastRational(0)};
-  return z;
-}
+Rational make(FastRational q) { return RationalAccess::make(std::move(q)); }
 
 bool digits(const std::string& s, std::size_t from, std::size_t to) {
   if (from >= to) return false;
@@ -81,37 +73,38 @@ FastRational fromWideUnsigned(unsigned long long n) {
 }  // namespace
 
 Rational::Rational() = default;
-Rational::Rational(int n) : value(smallInteger(n)) {}
+Rational::Rational(int n) : num(n) {}
 Rational::Rational(long n) : Rational(static_cast<long long>(n)) {}
-Rational::Rational(long long n) : value(n >= INT_MIN && n <= INT_MAX ? smallInteger(int(n)) : make(fromWide(n))) {}
-Rational::Rational(unsigned n) : value(make(fromWideUnsigned(n))) {}
-Rational::Rational(unsigned long n) : value(make(fromWideUnsigned(n))) {}
-Rational::Rational(unsigned long long n) : value(make(fromWideUnsigned(n))) {}
+Rational::Rational(long long n) : Rational(make(fromWide(n))) {}
+Rational::Rational(unsigned n) : Rational(make(fromWideUnsigned(n))) {}
+Rational::Rational(unsigned long n) : Rational(make(fromWideUnsigned(n))) {}
+Rational::Rational(unsigned long long n) : Rational(make(fromWideUnsigned(n))) {}
 Rational::Rational(long long n, long long d) {
   if (d == 0) throw Exception("division by zero in " + std::to_string(n) + "/0");
-  value = make(fromWide(n) / fromWide(d));
+  *this = make(fromWide(n) / fromWide(d));
 }
-Rational::Rational(const std::string& text) : value(make(parse(text))) {}
-Rational::Rational(const char* text) : value(make(parse(text ? text : ""))) {}
+Rational::Rational(const std::string& text) : Rational(make(parse(text))) {}
+Rational::Rational(const char* text) : Rational(make(parse(text ? text : ""))) {}
 Rational::Rational(const mpq_class& q) {
-  mpz_class num = q.get_num(), den = q.get_den();
-  value = make(FastRational(FastInteger(num.get_mpz_t())) / FastRational(FastInteger(den.get_mpz_t())));
-}
-Rational::Rational(std::shared_ptr<const RationalData> d) : value(std::move(d)) {
-  if (value && value->value.isZero()) value = nullptr;
+  mpz_class n = q.get_num(), d = q.get_den();
+  *this = make(FastRational(FastInteger(n.get_mpz_t())) / FastRational(FastInteger(d.get_mpz_t())));
 }
 
-const RationalData& Rational::data() const { return value ? *value : zero(); }
+namespace {
+
+FastRational valueOf(const Rational& q) { return RationalAccess::value(q); }
+
+}  // namespace
 
 std::string Rational::numerator() const {
   std::ostringstream o;
-  o << data().value.get_num();
+  o << valueOf(*this).get_num();
   return o.str();
 }
 
 std::string Rational::denominator() const {
   std::ostringstream o;
-  o << data().value.get_den();
+  o << valueOf(*this).get_den();
   return o.str();
 }
 
@@ -122,23 +115,26 @@ std::string Rational::toString() const {
 
 mpq_class Rational::toMpq() const {
   mpq_class q;
-  data().value.get_mpq(q.get_mpq_t());
+  valueOf(*this).get_mpq(q.get_mpq_t());
   return q;
 }
 
-double Rational::toDouble() const { return data().value.get_d(); }
-int Rational::sign() const { return data().value.sign(); }
-bool Rational::isInteger() const { return data().value.get_den() == FastInteger(1); }
+double Rational::toDouble() const { return valueOf(*this).get_d(); }
+int Rational::sign() const { return den ? (num > 0) - (num < 0) : big->value.sign(); }
+bool Rational::isInteger() const { return den ? den == 1 : big->value.get_den() == FastInteger(1); }
 
-Rational operator+(const Rational& a, const Rational& b) { return Rational(make(a.data().value + b.data().value)); }
-Rational operator-(const Rational& a, const Rational& b) { return Rational(make(a.data().value - b.data().value)); }
-Rational operator*(const Rational& a, const Rational& b) { return Rational(make(a.data().value * b.data().value)); }
+Rational operator+(const Rational& a, const Rational& b) { return make(valueOf(a) + valueOf(b)); }
+Rational operator-(const Rational& a, const Rational& b) { return make(valueOf(a) - valueOf(b)); }
+Rational operator*(const Rational& a, const Rational& b) { return make(valueOf(a) * valueOf(b)); }
 Rational operator/(const Rational& a, const Rational& b) {
   if (b.sign() == 0) throw Exception("division by zero in " + a.toString() + "/0");
-  return Rational(make(a.data().value / b.data().value));
+  return make(valueOf(a) / valueOf(b));
 }
-Rational Rational::operator-() const { return Rational(make(-data().value)); }
-int Rational::compare(const Rational& o) const { return data().value.compare(o.data().value); }
+Rational Rational::operator-() const { return make(-valueOf(*this)); }
+int Rational::compare(const Rational& o) const {
+  FastRational a, b;
+  return RationalAccess::value(*this, a).compare(RationalAccess::value(o, b));
+}
 
 std::ostream& operator<<(std::ostream& out, const Rational& q) { return out << q.toString(); }
 

@@ -533,7 +533,7 @@ const detail::RationalData& Model::numberOf(const Entry& e) const {
 }
 
 Rational Model::number(const Entry& e) const {
-  return Rational(std::shared_ptr<const detail::RationalData>(numbers, &numberOf(e)));
+  return detail::RationalAccess::share(numbers, numberOf(e));
 }
 
 Term Model::constantOf(const Entry& e) const { return Term(solver->ctx, e.constant); }
@@ -813,7 +813,7 @@ Result Optimize::check(const std::vector<Term>& assumptions) {
     if (found[i].kind == Optimum::Unbounded) {
       v.kind = OptimumValue::Kind::Unbounded;
     } else {
-      v.value = Rational(std::make_shared<const detail::RationalData>(detail::RationalData{found[i].value}));
+      v.value = detail::RationalAccess::make(found[i].value);
       v.epsilon = found[i].epsilon;
     }
     o.checked.push_back(o.declared[i].serial);

@@ -82,7 +82,7 @@ Term make(Op op, const Term& c, const Term& a, const Term& b) {
 Term withNumber(Op op, const Term& t, const Rational& q, bool numberFirst) {
   if (t.isNull()) throw Exception("null term");
   const std::shared_ptr<ContextData>& c = t.contextData();
-  const SRef n = c->number(q.data().value);
+  const SRef n = c->number(q);
   return numberFirst ? apply(op, c, {n, t.id()}) : apply(op, c, {t.id(), n});
 }
 
@@ -97,7 +97,7 @@ std::string Term::name() const {
 bool Term::isNumeral() const { return dataOf(*this).flags[ref] & ContextData::kNumeral; }
 Rational Term::numeral() const {
   if (!isNumeral()) throw Exception("not a numeral: " + toString());
-  return Rational(std::make_shared<const detail::RationalData>(detail::RationalData{ctx->numeralValue(ref)}));
+  return detail::RationalAccess::make(ctx->numeralValue(ref));
 }
 bool Term::isTrue() const { return dataOf(*this).trueNode == ref; }
 bool Term::isFalse() const { return dataOf(*this).falseNode == ref; }
@@ -134,7 +134,7 @@ Context::Context() : data(std::make_shared<ContextData>()) {}
 Term Context::real(const std::string& name) { return constant(name, Sort::Real); }
 Term Context::boolean(const std::string& name) { return constant(name, Sort::Bool); }
 Term Context::constant(const std::string& name, Sort sort) { return Term(data, data->constant(name, sort)); }
-Term Context::number(const Rational& q) { return Term(data, data->number(q.data().value)); }
+Term Context::number(const Rational& q) { return Term(data, data->number(q)); }
 Term Context::boolValue(bool b) { return Term(data, b ? data->trueNode : data->falseNode); }
 
 std::vector<Term> Context::constants() const {

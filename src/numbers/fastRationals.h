@@ -338,6 +338,9 @@ public:
   bool isZero() const { return hasWord() ? num == 0 : mpq_sgn(mpq) == 0; }
   FastInteger get_num() const;
   FastInteger get_den() const;
+  // The word form's numerator and denominator, when hasWord().
+  word word_num() const { return num; }
+  uword word_den() const { return den; }
   double get_d() const { return hasWord() ? double(num) / double(den) : mpq_get_d(mpq); }
   // num * 33 + den in size_t arithmetic.
   size_t hash() const {

@@ -78,6 +78,79 @@ TEST(Rational, ArithmeticIsExactBeyondMachineWords) {
   EXPECT_EQ(-Rational(5), Rational(-5));
 }
 
+// Numbers of 32-bit parts are held in place, larger ones behind a pointer:
+// values on both sides of that edge, and arithmetic that crosses it.
+TEST(Rational, ValuesAtTheEdgeOfTheInPlaceForm) {
+  struct Case {
+    Rational q;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Rational(2147483647), "2147483647"},
+      {Rational(-2147483647 - 1), "-2147483648"},
+      {-Rational(-2147483647 - 1), "2147483648"},
+      {Rational(-2147483647 - 1) - Rational(1), "-2147483649"},
+      {Rational(2147483647) + Rational(1), "2147483648"},
+      {Rational("1/2147483647"), "1/2147483647"},
+      {Rational("1/2147483648"), "1/2147483648"},
+      {Rational("-2147483648/2147483647"), "-2147483648/2147483647"},
+      {Rational("1/2147483648") * Rational(2), "1/1073741824"},
+      {Rational("4294967296/4294967297") - Rational("4294967296/4294967297"), "0"},
+      {Rational(4294967295u), "4294967295"},
+      {Rational(65536) * Rational(65536) / Rational(65536), "65536"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.q.toString(), c.text);
+    const mpq_class exact(c.text);
+    EXPECT_EQ(c.q.toMpq(), exact) << c.text;
+    EXPECT_EQ(Rational(exact), c.q) << c.text;
+    EXPECT_EQ(c.q.sign(), sgn(exact)) << c.text;
+    EXPECT_EQ(c.q.isInteger(), exact.get_den() == 1) << c.text;
+    for (const Case& d : cases) {
+      const int expected = cmp(exact, mpq_class(d.text));
+      EXPECT_EQ(c.q.compare(d.q), (expected > 0) - (expected < 0)) << c.text << " " << d.text;
+    }
+    Context ctx;
+    const Term n = ctx.number(c.q);
+    EXPECT_EQ(n.numeral(), c.q) << c.text;
+  }
+}
+
+TEST(Terms, EqualNumeralsAreOneNode) {
+  // Enough fractions that the table of numerals grows several times.
+  Context ctx;
+  std::vector<Term> first;
+  for (int k = -3000; k <= 3000; ++k) first.push_back(ctx.number(Rational(k, 7)));
+  for (int k = -3000; k <= 3000; ++k) {
+    const Term again = ctx.number(Rational(std::to_string(2 * k) + "/14"));
+    ASSERT_TRUE(again.same(first[std::size_t(k + 3000)])) << k;
+    EXPECT_EQ(again.numeral(), Rational(k, 7));
+  }
+  EXPECT_FALSE(first[1].same(first[2]));
+  EXPECT_TRUE(ctx.number(Rational(0)).same(ctx.number(Rational("0/5"))));
+  EXPECT_EQ((ctx.real("x") <= Rational(-1, 7)).toString(), "(<= x (- (/ 1 7)))");
+}
+
+TEST(Solver, ModelValuesOfEitherFormOutliveTheirModel) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y");
+  Solver s(ctx);
+  const Rational big("123456789012345678901/3");
+  s.add(x == big);
+  s.add(y == Rational(-5, 2));
+  ASSERT_EQ(s.check(), Result::Sat);
+  Rational bx, by;
+  {
+    const Model m = s.model();
+    bx = m.value(x);
+    by = m.value(y);
+  }
+  s.reset();
+  EXPECT_EQ(bx, big);
+  EXPECT_EQ(by.toString(), "-5/2");
+  EXPECT_EQ((bx * Rational(3)).toString(), "123456789012345678901");
+}
+
 TEST(Terms, ConstantsAreNamedOnceWithOneSort) {
   Context ctx;
   const Term x = ctx.real("x");

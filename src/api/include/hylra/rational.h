@@ -2,8 +2,10 @@
 // and the values read from models. An immutable value, made from machine
 // integers, from "p/q" or decimal text ("-3/4", "0.125", "1e-3" is refused:
 // no exponents), or from GMP's mpq_class, with exact arithmetic and
-// comparison. The number itself lives behind a pointer, so that this header
-// shows nothing of how the solver computes.
+// comparison. A number whose numerator and denominator fit in 32 bits is held
+// in place, so that making, copying and reading one allocates nothing; a
+// larger one lives behind a shared pointer, and this header shows nothing of
+// how the solver computes with it.
 #pragma once
 
 #include <gmpxx.h>
@@ -17,6 +19,7 @@ namespace hylra {
 
 namespace detail {
 struct RationalData;
+struct RationalAccess;
 }
 
 class Rational {
@@ -63,12 +66,13 @@ public:
   friend bool operator>(const Rational& a, const Rational& b) { return a.compare(b) > 0; }
   friend bool operator>=(const Rational& a, const Rational& b) { return a.compare(b) >= 0; }
 
-  // For the library's own use: the number behind the value (never null).
-  const detail::RationalData& data() const;
-  explicit Rational(std::shared_ptr<const detail::RationalData> d);
-
 private:
-  std::shared_ptr<const detail::RationalData> value;  // null for 0
+  friend struct detail::RationalAccess;  // the library's own access to the number
+  // In place: num / den in lowest terms, den in [1, 2^31 - 1]. den == 0: the
+  // number is behind `big`, and it does not fit in place.
+  std::int32_t num = 0;
+  std::uint32_t den = 1;
+  std::shared_ptr<const detail::RationalData> big;
 };
 
 std::ostream& operator<<(std::ostream& out, const Rational& q);
