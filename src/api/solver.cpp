@@ -432,8 +432,7 @@ std::string Solver::readSmt2(const std::string& script) {
             const bool on = pool.size(command) == 3 && pool.isSymbol(pool.child(command, 2), "true");
             if (((key == ":global-declarations" || key == ":produce-unsat-cores") && !on) ||
                 key == ":regular-output-channel" || key == ":diagnostic-output-channel") {
-              const SNode& n = pool.node(command);
-              throw Smt2Error(n.line, n.column, "option " + std::string(key) + " is set by the library");
+              failAt(pool, command, "option " + std::string(key) + " is set by the library");
             }
           }
           d.changed();

@@ -20,11 +20,6 @@ const char* const kSmt2SolverVersion = "0.1.0";
 
 namespace {
 
-[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message) {
-  const SNode& n = pool.node(r);
-  throw Smt2Error(n.line, n.column, message);
-}
-
 std::string escapeString(const std::string& s) {
   std::string r;
   for (char c : s) {
@@ -95,7 +90,7 @@ int Smt2Interpreter::run(SExprReader& reader, bool stopOnError) {
 }
 
 void Smt2Interpreter::execute(const SExprPool& pool, SRef c) {
-  if (pool.size(c) == 0 || !pool.isSymbol(pool.child(c, 0))) fail(pool, c, "expected a command name");
+  if (pool.size(c) == 0 || !pool.isSymbol(pool.child(c, 0))) failAt(pool, c, "expected a command name");
   executeCommand(pool, c, pool.text(pool.child(c, 0)));
 }
 
@@ -103,7 +98,7 @@ void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_
   if (name != "get-value" && name != "get-assignment") evaluatorKept.reset();
   auto arity = [&](std::size_t n) {
     if (pool.size(c) != n + 1)
-      fail(pool, c, std::string(name) + " expects " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+      failAt(pool, c, std::string(name) + " expects " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
   };
   if (name == "assert") {
     arity(1);
@@ -174,9 +169,9 @@ void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_
   } else if (name == "declare-sort" || name == "define-sort" || name == "declare-datatype" ||
              name == "declare-datatypes" || name == "define-fun-rec" || name == "define-funs-rec" ||
              name == "get-proof" || name == "declare-fun-rec") {
-    fail(pool, c, std::string(name) + " is not supported (hylra-smt2 decides QF_LRA and QF_RDL)");
+    failAt(pool, c, std::string(name) + " is not supported (hylra-smt2 decides QF_LRA and QF_RDL)");
   } else {
-    fail(pool, c, "unknown command " + std::string(name));
+    failAt(pool, c, "unknown command " + std::string(name));
   }
 }
 
@@ -186,15 +181,15 @@ void Smt2Interpreter::executeCommand(const SExprPool& pool, SRef c, std::string_
 Sort Smt2Interpreter::parseSort(const SExprPool& pool, SRef r) const {
   if (pool.isSymbol(r, "Bool")) return Sort::Bool;
   if (pool.isSymbol(r, "Real")) return Sort::Real;
-  if (pool.isSymbol(r, "Int")) fail(pool, r, "sort Int is not supported: hylra-smt2 decides linear real arithmetic");
-  fail(pool, r, "unknown sort " + pool.toString(r, 100));
+  if (pool.isSymbol(r, "Int")) failAt(pool, r, "sort Int is not supported: hylra-smt2 decides linear real arithmetic");
+  failAt(pool, r, "unknown sort " + pool.toString(r, 100));
 }
 
 void Smt2Interpreter::checkName(const SExprPool& pool, SRef nameRef) const {
-  if (!pool.isSymbol(nameRef)) fail(pool, nameRef, "expected a symbol, found " + pool.toString(nameRef, 100));
+  if (!pool.isSymbol(nameRef)) failAt(pool, nameRef, "expected a symbol, found " + pool.toString(nameRef, 100));
   const std::string name(pool.text(nameRef));
-  if (isPredefinedName(name)) fail(pool, nameRef, "cannot declare the predefined symbol " + name);
-  if (stack.symbols().contains(name)) fail(pool, nameRef, "symbol " + name + " is already declared");
+  if (isPredefinedName(name)) failAt(pool, nameRef, "cannot declare the predefined symbol " + name);
+  if (stack.symbols().contains(name)) failAt(pool, nameRef, "symbol " + name + " is already declared");
 }
 
 void Smt2Interpreter::bind(Symbol& s) {
@@ -219,14 +214,14 @@ void Smt2Interpreter::declare(const SExprPool& pool, SRef nameRef, Sort sort) {
 
 void Smt2Interpreter::cmdDeclareFun(const SExprPool& pool, SRef c, bool isConst) {
   if (isConst) {
-    if (pool.size(c) != 3) fail(pool, c, "declare-const expects a name and a sort");
+    if (pool.size(c) != 3) failAt(pool, c, "declare-const expects a name and a sort");
     const Sort sort = parseSort(pool, pool.child(c, 2));
     declare(pool, pool.child(c, 1), sort);
   } else {
     if (pool.size(c) != 4 || !pool.isList(pool.child(c, 2)))
-      fail(pool, c, "declare-fun expects a name, a list of argument sorts and a sort");
+      failAt(pool, c, "declare-fun expects a name, a list of argument sorts and a sort");
     if (pool.size(pool.child(c, 2)) != 0)
-      fail(pool, pool.child(c, 2), "functions with arguments are not supported (only constants)");
+      failAt(pool, pool.child(c, 2), "functions with arguments are not supported (only constants)");
     const Sort sort = parseSort(pool, pool.child(c, 3));
     declare(pool, pool.child(c, 1), sort);
   }
@@ -247,7 +242,7 @@ void Smt2Interpreter::defineNamed(TermCompiler::NamedTerms named) {
 
 void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
   if (pool.size(c) != 5 || !pool.isList(pool.child(c, 2)))
-    fail(pool, c, "define-fun expects a name, a parameter list, a sort and a body");
+    failAt(pool, c, "define-fun expects a name, a parameter list, a sort and a body");
   const SRef nameRef = pool.child(c, 1);
   checkName(pool, nameRef);
   Symbol s;
@@ -257,10 +252,10 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
   for (std::size_t i = 0; i < pool.size(params); ++i) {
     const SRef p = pool.child(params, i);
     if (!pool.isList(p) || pool.size(p) != 2 || !pool.isSymbol(pool.child(p, 0)))
-      fail(pool, p, "a parameter is (name sort)");
+      failAt(pool, p, "a parameter is (name sort)");
     const std::string pname(pool.text(pool.child(p, 0)));
     for (const auto& earlier : s.params)
-      if (earlier.first == pname) fail(pool, p, "parameter " + pname + " given twice");
+      if (earlier.first == pname) failAt(pool, p, "parameter " + pname + " given twice");
     s.params.emplace_back(pname, parseSort(pool, pool.child(p, 1)));
   }
   s.sort = parseSort(pool, pool.child(c, 3));
@@ -273,7 +268,7 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
       TermCompiler tc = termCompiler();
       s.value = tc.compile(store, s.body);
       if (s.value.sort != s.sort)
-        fail(pool, pool.child(c, 4), "the body of " + s.name + " is not of sort " + sortName(s.sort));
+        failAt(pool, pool.child(c, 4), "the body of " + s.name + " is not of sort " + sortName(s.sort));
       named = tc.takeNamed();
     } catch (...) {
       if (!stack.sharesStore()) store.truncate(mark);
@@ -338,19 +333,19 @@ void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
 }
 
 void Smt2Interpreter::cmdPush(const SExprPool& pool, SRef c) {
-  if (pool.size(c) > 2) fail(pool, c, "push expects at most one numeral");
+  if (pool.size(c) > 2) failAt(pool, c, "push expects at most one numeral");
   const unsigned long n = pool.size(c) == 2 ? readNumeral(pool, pool.child(c, 1)) : 1;
-  if (n > 1000000) fail(pool, c, "cannot push more than 1000000 levels at once");
+  if (n > 1000000) failAt(pool, c, "cannot push more than 1000000 levels at once");
   for (unsigned long i = 0; i < n; ++i) stack.push(engine->compiler());
   modelCurrent = false;
   success();
 }
 
 void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c) {
-  if (pool.size(c) > 2) fail(pool, c, "pop expects at most one numeral");
+  if (pool.size(c) > 2) failAt(pool, c, "pop expects at most one numeral");
   const unsigned long n = pool.size(c) == 2 ? readNumeral(pool, pool.child(c, 1)) : 1;
   if (n > stack.level())
-    fail(pool, c, "cannot pop " + std::to_string(n) + " levels, only " + std::to_string(stack.level()) + " pushed");
+    failAt(pool, c, "cannot pop " + std::to_string(n) + " levels, only " + std::to_string(stack.level()) + " pushed");
   if (n == 0) {
     success();
     return;
@@ -413,7 +408,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
   assumptions.clear();
   if (assuming) {
     const SRef list = pool.child(c, 1);
-    if (!pool.isList(list)) fail(pool, list, "check-sat-assuming expects a list of assumptions");
+    if (!pool.isList(list)) failAt(pool, list, "check-sat-assuming expects a list of assumptions");
     std::vector<Assumption> made;
     TermCompiler::NamedTerms named = compileKept([&](TermCompiler& tc, SExprPool& store) {
       for (std::size_t i = 0; i < pool.size(list); ++i) {
@@ -510,11 +505,11 @@ void Smt2Interpreter::verifyModel() {
       v = evaluator.evaluate(store, term);
     } catch (const Smt2Error& e) {
       internalError(std::string("evaluating the model on the ") + what + " at line " +
-                    std::to_string(store.node(term).line) + ": " + e.what());
+                    std::to_string(store.line(term)) + ": " + e.what());
     }
     if (v.sort != Sort::Bool || !v.truth)
       internalError(std::string("the model falsifies the ") + what + " at line " +
-                    std::to_string(store.node(term).line) + ": " + store.toString(term, 300));
+                    std::to_string(store.line(term)) + ": " + store.toString(term, 300));
   };
   for (const AssertionStack::Assertion& a : stack.assertions()) check(a.term, "assertion");
   for (const Assumption& a : assumptions) check(a.term, "assumption");
@@ -524,8 +519,8 @@ void Smt2Interpreter::verifyModel() {
 // Models, values, cores
 
 void Smt2Interpreter::requireModel(const SExprPool& pool, SRef at) const {
-  if (last != LastAnswer::Sat) fail(pool, at, "no model: the last check-sat did not answer sat");
-  if (!modelCurrent) fail(pool, at, "no model: the assertions changed since the last check-sat");
+  if (last != LastAnswer::Sat) failAt(pool, at, "no model: the last check-sat did not answer sat");
+  if (!modelCurrent) failAt(pool, at, "no model: the assertions changed since the last check-sat");
 }
 
 std::vector<ModelValue> Smt2Interpreter::values(const SExprPool& pool, const std::vector<SRef>& terms) {
@@ -560,7 +555,7 @@ void Smt2Interpreter::cmdGetModel(const SExprPool& pool, SRef c) {
 void Smt2Interpreter::cmdGetValue(const SExprPool& pool, SRef c) {
   requireModel(pool, c);
   const SRef list = pool.child(c, 1);
-  if (!pool.isList(list) || pool.size(list) == 0) fail(pool, list, "get-value expects a non-empty list of terms");
+  if (!pool.isList(list) || pool.size(list) == 0) failAt(pool, list, "get-value expects a non-empty list of terms");
   ModelEvaluator& evaluator = modelEvaluator();
   std::ostringstream o;
   o << '(';
@@ -596,8 +591,8 @@ void Smt2Interpreter::cmdGetAssignment(const SExprPool& pool, SRef c) {
 
 void Smt2Interpreter::cmdGetUnsatCore(const SExprPool& pool, SRef c) {
   if (!options.produceUnsatCores())
-    fail(pool, c, "unsat cores are not enabled: use (set-option :produce-unsat-cores true)");
-  if (last != LastAnswer::Unsat) fail(pool, c, "no unsat core: the last check-sat did not answer unsat");
+    failAt(pool, c, "unsat cores are not enabled: use (set-option :produce-unsat-cores true)");
+  if (last != LastAnswer::Unsat) failAt(pool, c, "no unsat core: the last check-sat did not answer unsat");
   std::ostream& out = options.regular();
   out << '(';
   for (std::size_t i = 0; i < lastCore.size(); ++i) {
@@ -609,8 +604,8 @@ void Smt2Interpreter::cmdGetUnsatCore(const SExprPool& pool, SRef c) {
 
 void Smt2Interpreter::cmdGetUnsatAssumptions(const SExprPool& pool, SRef c) {
   if (!options.produceUnsatAssumptions())
-    fail(pool, c, "unsat assumptions are not enabled: use (set-option :produce-unsat-assumptions true)");
-  if (last != LastAnswer::Unsat) fail(pool, c, "no unsat assumptions: the last check-sat did not answer unsat");
+    failAt(pool, c, "unsat assumptions are not enabled: use (set-option :produce-unsat-assumptions true)");
+  if (last != LastAnswer::Unsat) failAt(pool, c, "no unsat assumptions: the last check-sat did not answer unsat");
   std::ostream& out = options.regular();
   out << '(';
   for (std::size_t i = 0; i < lastFailedAssumptions.size(); ++i) out << (i ? " " : "") << lastFailedAssumptions[i];
@@ -622,8 +617,8 @@ void Smt2Interpreter::cmdGetUnsatAssumptions(const SExprPool& pool, SRef c) {
 
 void Smt2Interpreter::cmdSetLogic(const SExprPool& pool, SRef c) {
   const SRef l = pool.child(c, 1);
-  if (!pool.isSymbol(l)) fail(pool, l, "expected a logic name");
-  if (!logic.empty()) fail(pool, c, "the logic is already set to " + logic);
+  if (!pool.isSymbol(l)) failAt(pool, l, "expected a logic name");
+  if (!logic.empty()) failAt(pool, c, "the logic is already set to " + logic);
   const std::string name(pool.text(l));
   if (name == "QF_LRA" || name == "QF_RDL" || name == "QF_UF" || name == "QF_BOOL" || name == "QF_SAT") {
     logic = name;
@@ -632,14 +627,14 @@ void Smt2Interpreter::cmdSetLogic(const SExprPool& pool, SRef c) {
   }
   const bool integers = name.find("IA") != std::string::npos || name.find("IDL") != std::string::npos ||
                         name.find("LIRA") != std::string::npos || name.find("NIRA") != std::string::npos;
-  if (integers) fail(pool, l, "logic " + name + " uses sort Int, which is not supported (QF_LRA and QF_RDL are)");
-  fail(pool, l, "logic " + name + " is not supported (QF_LRA, QF_RDL and the propositional QF_UF are)");
+  if (integers) failAt(pool, l, "logic " + name + " uses sort Int, which is not supported (QF_LRA and QF_RDL are)");
+  failAt(pool, l, "logic " + name + " is not supported (QF_LRA, QF_RDL and the propositional QF_UF are)");
 }
 
 void Smt2Interpreter::cmdSetOption(const SExprPool& pool, SRef c) {
   if (pool.size(c) < 2 || pool.kind(pool.child(c, 1)) != SKind::Keyword)
-    fail(pool, c, "set-option expects an option keyword");
-  if (pool.size(c) > 3) fail(pool, c, "set-option expects one value");
+    failAt(pool, c, "set-option expects an option keyword");
+  if (pool.size(c) > 3) failAt(pool, c, "set-option expects one value");
   const std::string key(pool.text(pool.child(c, 1)));
   const std::optional<SRef> value = pool.size(c) == 3 ? std::optional<SRef>(pool.child(c, 2)) : std::nullopt;
   if (!options.set(key, pool, c, value)) {
@@ -651,28 +646,28 @@ void Smt2Interpreter::cmdSetOption(const SExprPool& pool, SRef c) {
 
 void Smt2Interpreter::cmdGetOption(const SExprPool& pool, SRef c) {
   const SRef k = pool.child(c, 1);
-  if (pool.kind(k) != SKind::Keyword) fail(pool, k, "get-option expects an option keyword");
+  if (pool.kind(k) != SKind::Keyword) failAt(pool, k, "get-option expects an option keyword");
   const std::optional<std::string> value = options.get(std::string(pool.text(k)));
   options.regular() << (value ? *value : "unsupported") << '\n';
 }
 
 void Smt2Interpreter::cmdSetInfo(const SExprPool& pool, SRef c) {
   if (pool.size(c) < 2 || pool.kind(pool.child(c, 1)) != SKind::Keyword)
-    fail(pool, c, "set-info expects an attribute keyword");
+    failAt(pool, c, "set-info expects an attribute keyword");
   if (pool.text(pool.child(c, 1)) == ":status") {
-    if (pool.size(c) != 3) fail(pool, c, ":status expects sat, unsat or unknown");
+    if (pool.size(c) != 3) failAt(pool, c, ":status expects sat, unsat or unknown");
     const SRef v = pool.child(c, 2);
     if (!pool.isSymbol(v, "sat") && !pool.isSymbol(v, "unsat") && !pool.isSymbol(v, "unknown"))
-      fail(pool, v, ":status expects sat, unsat or unknown");
+      failAt(pool, v, ":status expects sat, unsat or unknown");
     declaredStatus = std::string(pool.text(v));
-    statusLine = pool.node(c).line;
+    statusLine = pool.line(c);
   }
   success();
 }
 
 void Smt2Interpreter::cmdGetInfo(const SExprPool& pool, SRef c) {
   const SRef k = pool.child(c, 1);
-  if (pool.kind(k) != SKind::Keyword) fail(pool, k, "get-info expects an information keyword");
+  if (pool.kind(k) != SKind::Keyword) failAt(pool, k, "get-info expects an information keyword");
   const std::string key(pool.text(k));
   std::ostream& out = options.regular();
   if (key == ":name") {
@@ -684,7 +679,7 @@ void Smt2Interpreter::cmdGetInfo(const SExprPool& pool, SRef c) {
   } else if (key == ":error-behavior") {
     out << "(:error-behavior " << (stopOnErrors ? "immediate-exit" : "continued-execution") << ")\n";
   } else if (key == ":reason-unknown") {
-    if (last != LastAnswer::Unknown) fail(pool, c, "no reason: the last check-sat did not answer unknown");
+    if (last != LastAnswer::Unknown) failAt(pool, c, "no reason: the last check-sat did not answer unknown");
     out << "(:reason-unknown " << lastReasonUnknown << ")\n";
   } else if (key == ":assertion-stack-levels") {
     out << "(:assertion-stack-levels " << stack.level() << ")\n";
@@ -702,7 +697,7 @@ void Smt2Interpreter::cmdGetInfo(const SExprPool& pool, SRef c) {
 
 void Smt2Interpreter::cmdEcho(const SExprPool& pool, SRef c) {
   const SRef s = pool.child(c, 1);
-  if (pool.kind(s) != SKind::String) fail(pool, s, "echo expects a string");
+  if (pool.kind(s) != SKind::String) failAt(pool, s, "echo expects a string");
   options.regular() << '"' << pool.text(s) << "\"\n";
 }
 

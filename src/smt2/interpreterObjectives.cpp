@@ -12,28 +12,19 @@
 #include "smt2reader/smt2Error.h"
 #include "support/internalError.h"
 
-namespace {
-
-[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message) {
-  const SNode& n = pool.node(r);
-  throw Smt2Error(n.line, n.column, message);
-}
-
-}  // namespace
-
 void Smt2Interpreter::cmdObjective(const SExprPool& pool, SRef c, bool maximize) {
   const char* command = maximize ? "maximize" : "minimize";
   const std::size_t size = pool.size(c);
-  if (size != 2 && size != 4) fail(pool, c, std::string(command) + " expects a term and optionally :id and a name");
+  if (size != 2 && size != 4) failAt(pool, c, std::string(command) + " expects a term and optionally :id and a name");
   std::string label;
   if (size == 4) {
     if (pool.kind(pool.child(c, 2)) != SKind::Keyword || pool.text(pool.child(c, 2)) != ":id")
-      fail(pool, pool.child(c, 2), std::string(command) + " takes only the attribute :id");
-    if (!pool.isSymbol(pool.child(c, 3))) fail(pool, pool.child(c, 3), ":id expects a symbol");
+      failAt(pool, pool.child(c, 2), std::string(command) + " takes only the attribute :id");
+    if (!pool.isSymbol(pool.child(c, 3))) failAt(pool, pool.child(c, 3), ":id expects a symbol");
     label = std::string(pool.text(pool.child(c, 3)));
   }
   if (!engine->canOptimize())
-    fail(pool, c, std::string(command) + " needs the online engine: the offline engine does not optimise");
+    failAt(pool, c, std::string(command) + " needs the online engine: the offline engine does not optimise");
 
   SRef term = 0;
   TermValue value;
@@ -42,7 +33,7 @@ void Smt2Interpreter::cmdObjective(const SExprPool& pool, SRef c, bool maximize)
     term = store.keep(pool, pool.child(c, 1));
     value = tc.compile(store, term);
     if (value.sort != Sort::Real)
-      fail(pool, pool.child(c, 1), std::string("the objective of ") + command + " must be a Real term, not Bool");
+      failAt(pool, pool.child(c, 1), std::string("the objective of ") + command + " must be a Real term, not Bool");
   });
   defineNamed(std::move(named));
   if (label.empty()) label = stack.store().toString(term);
@@ -91,6 +82,6 @@ Answer Smt2Interpreter::optimize(const std::vector<Lit>& assumed) {
 }
 
 void Smt2Interpreter::cmdGetObjectives(const SExprPool& pool, SRef c) {
-  if (last != LastAnswer::Sat) fail(pool, c, "no objectives: the last check-sat did not answer sat");
+  if (last != LastAnswer::Sat) failAt(pool, c, "no objectives: the last check-sat did not answer sat");
   printObjectives(options.regular(), lastOptima);
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message) {
-  const SNode& n = pool.node(r);
-  throw Smt2Error(n.line, n.column, message);
-}
-
 ModelValue boolean(bool b) {
   ModelValue v;
   v.sort = Sort::Bool;
@@ -69,7 +64,7 @@ ModelEvaluator::ModelEvaluator(const Engine& engine, const SymbolTable& symbols,
     : engine(engine), symbols(symbols), store(store), depth(kStackShare) {}
 
 ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
-  if (depth.exhausted()) fail(pool, r, "term nested too deeply");
+  if (depth.exhausted()) failAt(pool, r, "term nested too deeply");
   const SNode& n = pool.node(r);
   switch (n.kind) {
     case SKind::List:
@@ -87,7 +82,7 @@ ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
     case SKind::Symbol:
       break;
     default:
-      fail(pool, r, "not a term: " + pool.toString(r, 200));
+      failAt(pool, r, "not a term: " + pool.toString(r, 200));
   }
   const std::string name(pool.text(r));
   auto bound = bindings.find(name);
@@ -96,7 +91,7 @@ ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
   if (!s) {
     if (name == "true") return boolean(true);
     if (name == "false") return boolean(false);
-    fail(pool, r, "unknown constant " + name);
+    failAt(pool, r, "unknown constant " + name);
   }
   switch (s->kind) {
     case Symbol::Declared:
@@ -106,7 +101,7 @@ ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
     case Symbol::Defined:
       break;
   }
-  if (!s->params.empty()) fail(pool, r, "function " + name + " expects arguments");
+  if (!s->params.empty()) failAt(pool, r, "function " + name + " expects arguments");
   return evaluateBody(*s);
 }
 
@@ -185,7 +180,7 @@ const std::vector<std::pair<std::string, ModelValue>>& ModelEvaluator::environme
 
 ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   const std::size_t size = pool.size(r);
-  if (size == 0 || !pool.isSymbol(pool.child(r, 0))) fail(pool, r, "unsupported term " + pool.toString(r, 200));
+  if (size == 0 || !pool.isSymbol(pool.child(r, 0))) failAt(pool, r, "unsupported term " + pool.toString(r, 200));
   const std::string_view headText = pool.text(pool.child(r, 0));
   const Operator op = operatorOf(headText);
   // The operator's name, for messages only.
@@ -205,7 +200,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
       SRef let = r;
       for (;;) {
         if (pool.size(let) != 3 || !pool.isList(pool.child(let, 1)))
-          fail(pool, let, "let expects a list of bindings and a body");
+          failAt(pool, let, "let expects a list of bindings and a body");
         const SRef list = pool.child(let, 1);
         // In parallel: every value before any name is bound.
         std::vector<std::pair<std::string, ModelValue>> values;
@@ -213,7 +208,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
         for (std::size_t i = 0; i < pool.size(list); ++i) {
           const SRef b = pool.child(list, i);
           if (!pool.isList(b) || pool.size(b) != 2 || !pool.isSymbol(pool.child(b, 0)))
-            fail(pool, b, "a let binding is (name term)");
+            failAt(pool, b, "a let binding is (name term)");
           values.emplace_back(std::string(pool.text(pool.child(b, 0))), evaluate(pool, pool.child(b, 1)));
         }
         // Only names bound here enter `bound`, for unbind to take back.
@@ -236,7 +231,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
     return result;
   }
   if (op == Operator::Named) {
-    if (size < 2) fail(pool, r, "! expects a term");
+    if (size < 2) failAt(pool, r, "! expects a term");
     return evaluate(pool, pool.child(r, 1));
   }
 
@@ -247,10 +242,10 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   const std::size_t argc = args.size();
   auto requireSort = [&](Sort s) {
     for (std::size_t i = 0; i < argc; ++i)
-      if (args[i].sort != s) fail(pool, pool.child(r, i + 1), head() + " expects " + sortName(s) + " arguments");
+      if (args[i].sort != s) failAt(pool, pool.child(r, i + 1), head() + " expects " + sortName(s) + " arguments");
   };
   auto requireCount = [&](std::size_t lo, std::size_t hi) {
-    if (argc < lo || argc > hi) fail(pool, r, head() + " given " + std::to_string(argc) + " arguments");
+    if (argc < lo || argc > hi) failAt(pool, r, head() + " given " + std::to_string(argc) + " arguments");
   };
 
   if (op == Operator::Not) {
@@ -298,7 +293,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   }
   if (op == Operator::Ite) {
     requireCount(3, 3);
-    if (args[0].sort != Sort::Bool || args[1].sort != args[2].sort) fail(pool, r, "ill-sorted ite");
+    if (args[0].sort != Sort::Bool || args[1].sort != args[2].sort) failAt(pool, r, "ill-sorted ite");
     return args[0].truth ? args[1] : args[2];
   }
   if (op == Operator::Plus || op == Operator::Minus || op == Operator::Times || op == Operator::Divide) {
@@ -315,7 +310,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
       else if (op == Operator::Times)
         acc *= x;
       else if (x.isZero())
-        fail(pool, r, "division by zero in " + pool.toString(r, 200));
+        failAt(pool, r, "division by zero in " + pool.toString(r, 200));
       else
         acc /= x;
     }
@@ -336,9 +331,9 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
   }
   const std::string name(headText);
   const Symbol* f = symbols.find(name);
-  if (!f || f->kind != Symbol::Defined || f->params.size() != argc) fail(pool, r, "unknown function " + name);
+  if (!f || f->kind != Symbol::Defined || f->params.size() != argc) failAt(pool, r, "unknown function " + name);
   for (std::size_t i = 0; i < argc; ++i)
-    if (args[i].sort != f->params[i].second) fail(pool, pool.child(r, i + 1), "ill-sorted argument of " + name);
+    if (args[i].sort != f->params[i].second) failAt(pool, pool.child(r, i + 1), "ill-sorted argument of " + name);
   std::unordered_map<std::string, std::vector<ModelValue>> outer;
   outer.swap(bindings);
   for (std::size_t i = 0; i < argc; ++i) bindings[f->params[i].first].push_back(std::move(args[i]));

@@ -8,11 +8,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message) {
-  const SNode& n = pool.node(r);
-  throw Smt2Error(n.line, n.column, message);
-}
-
 // How an option's value is written: true or false, a numeral, a string naming
 // a channel, a symbol out of a few (Word); Accepted options take any value (or
 // none) and keep nothing.
@@ -45,7 +40,7 @@ Value text(std::string s) {
 }  // namespace
 
 unsigned long readNumeral(const SExprPool& pool, SRef r) {
-  if (pool.kind(r) != SKind::Numeral || pool.text(r).size() > 18) fail(pool, r, "expected a numeral");
+  if (pool.kind(r) != SKind::Numeral || pool.text(r).size() > 18) failAt(pool, r, "expected a numeral");
   return std::stoul(std::string(pool.text(r)));
 }
 
@@ -150,30 +145,30 @@ bool Options::set(const std::string& key, const SExprPool& pool, SRef at, std::o
   Value v;
   switch (e->kind) {
     case Kind::Flag:
-      if (!value) fail(pool, at, key + " expects true or false");
+      if (!value) failAt(pool, at, key + " expects true or false");
       if (pool.isSymbol(*value, "true"))
         v.flag = true;
       else if (!pool.isSymbol(*value, "false"))
-        fail(pool, *value, "expected true or false");
+        failAt(pool, *value, "expected true or false");
       break;
     case Kind::Numeral:
-      if (!value) fail(pool, at, key + " expects a numeral");
+      if (!value) failAt(pool, at, key + " expects a numeral");
       v.numeral = readNumeral(pool, *value);
       break;
     case Kind::Channel:
-      if (!value || pool.kind(*value) != SKind::String) fail(pool, at, key + " expects a string");
+      if (!value || pool.kind(*value) != SKind::String) failAt(pool, at, key + " expects a string");
       v.text = std::string(pool.text(*value));
       break;
     case Kind::Word:
-      if (!value || !pool.isSymbol(*value)) fail(pool, at, key + " expects a symbol");
+      if (!value || !pool.isSymbol(*value)) failAt(pool, at, key + " expects a symbol");
       v.text = std::string(pool.text(*value));
       break;
     case Kind::Accepted:
       return true;
   }
   if (!e->set(*this, v)) {
-    if (e->kind == Kind::Word) fail(pool, *value, "unsupported value " + v.text + " of " + key);
-    fail(pool, *value, "cannot open " + v.text + " for writing");
+    if (e->kind == Kind::Word) failAt(pool, *value, "unsupported value " + v.text + " of " + key);
+    failAt(pool, *value, "cannot open " + v.text + " for writing");
   }
   return true;
 }

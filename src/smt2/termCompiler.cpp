@@ -34,11 +34,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const SExprPool& pool, SRef r, const std::string& message) {
-  const SNode& n = pool.node(r);
-  throw Smt2Error(n.line, n.column, message);
-}
-
 std::string shown(const SExprPool& pool, SRef r) { return pool.toString(r, 200); }
 
 }  // namespace
@@ -128,7 +123,7 @@ TermCompiler::NamedTerms TermCompiler::takeNamed() {
 
 Lit TermCompiler::compileFormula(const SExprPool& pool, SRef r) {
   TermValue v = compile(pool, r);
-  if (v.sort != Sort::Bool) fail(pool, r, "expected a Bool term, found a Real term: " + shown(pool, r));
+  if (v.sort != Sort::Bool) failAt(pool, r, "expected a Bool term, found a Real term: " + shown(pool, r));
   return v.lit;
 }
 
@@ -140,7 +135,7 @@ Lit TermCompiler::compileFact(const SExprPool& pool, SRef r) {
     const bool conjunction = pool.isList(r) && pool.size(r) >= 2 && pool.isSymbol(pool.child(r, 0), "and");
     if (!conjunction) {
       const TermValue v = compileConjunct(pool, r);
-      if (v.sort != Sort::Bool) fail(pool, r, "expected a Bool term, found a Real term: " + shown(pool, r));
+      if (v.sort != Sort::Bool) failAt(pool, r, "expected a Bool term, found a Real term: " + shown(pool, r));
       collecting = false;
       return v.lit;
     }
@@ -152,7 +147,7 @@ Lit TermCompiler::compileFact(const SExprPool& pool, SRef r) {
     lits.reserve(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (args[i].sort != Sort::Bool)
-        fail(pool, pool.child(r, i + 1), "and expects Bool arguments, found " + shown(pool, pool.child(r, i + 1)));
+        failAt(pool, pool.child(r, i + 1), "and expects Bool arguments, found " + shown(pool, pool.child(r, i + 1)));
       lits.push_back(args[i].lit);
     }
     collecting = false;
@@ -203,7 +198,7 @@ bool TermCompiler::compileDefinition(const SExprPool& pool, SRef r, TermValue& r
   if (t.sort != Sort::Real) {
     // The errors of the general case, which checks the sides against the first.
     const SRef second = pool.child(r, 2);
-    fail(pool, second,
+    failAt(pool, second,
          std::string("= expects ") + sortName(side == 1 ? Sort::Real : Sort::Bool) + " arguments, found " +
              shown(pool, second));
   }
@@ -340,7 +335,7 @@ LinearTerm TermCompiler::realIte(Lit c, const LinearTerm& a, const LinearTerm& b
 }
 
 TermValue TermCompiler::compileTerm(const SExprPool& pool, SRef r) {
-  if (depth.exhausted()) fail(pool, r, "term nested too deeply");
+  if (depth.exhausted()) failAt(pool, r, "term nested too deeply");
   const SNode& n = pool.node(r);
   switch (n.kind) {
     case SKind::List:
@@ -358,7 +353,7 @@ TermValue TermCompiler::compileTerm(const SExprPool& pool, SRef r) {
     case SKind::Symbol:
       break;
     default:
-      fail(pool, r, "not a term: " + shown(pool, r));
+      failAt(pool, r, "not a term: " + shown(pool, r));
   }
   const std::string name(pool.text(r));
   auto bound = bindings.find(name);
@@ -367,7 +362,7 @@ TermValue TermCompiler::compileTerm(const SExprPool& pool, SRef r) {
   if (!s) {
     if (name == "true") return TermValue::boolean(fc.trueVar());
     if (name == "false") return TermValue::boolean(~fc.trueVar());
-    fail(pool, r, "unknown constant " + name);
+    failAt(pool, r, "unknown constant " + name);
   }
   switch (s->kind) {
     case Symbol::Declared:
@@ -384,10 +379,10 @@ TermValue TermCompiler::compileTerm(const SExprPool& pool, SRef r) {
       return s->value;
     case Symbol::Defined:
       if (!s->params.empty())
-        fail(pool, r, "function " + name + " expects " + std::to_string(s->params.size()) + " arguments");
+        failAt(pool, r, "function " + name + " expects " + std::to_string(s->params.size()) + " arguments");
       return s->value;
   }
-  fail(pool, r, "unknown constant " + name);
+  failAt(pool, r, "unknown constant " + name);
 }
 
 std::vector<TermValue> TermCompiler::arguments(const SExprPool& pool, SRef r) {
@@ -417,7 +412,7 @@ TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
     SRef let = r;
     for (;;) {
       if (pool.size(let) != 3 || !pool.isList(pool.child(let, 1)) || pool.size(pool.child(let, 1)) == 0)
-        fail(pool, let, "let expects a list of bindings and a body");
+        failAt(pool, let, "let expects a list of bindings and a body");
       const SRef list = pool.child(let, 1);
       // Parallel: every bound term is compiled before any name is bound.
       std::vector<std::pair<std::string, TermValue>> values;
@@ -425,10 +420,10 @@ TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
       for (std::size_t i = 0; i < pool.size(list); ++i) {
         const SRef b = pool.child(list, i);
         if (!pool.isList(b) || pool.size(b) != 2 || !pool.isSymbol(pool.child(b, 0)))
-          fail(pool, b, "a let binding is (name term)");
+          failAt(pool, b, "a let binding is (name term)");
         std::string name(pool.text(pool.child(b, 0)));
         for (const auto& earlier : values)
-          if (earlier.first == name) fail(pool, b, "let binds " + name + " twice");
+          if (earlier.first == name) failAt(pool, b, "let binds " + name + " twice");
         values.emplace_back(std::move(name), compileTerm(pool, pool.child(b, 1)));
       }
       // Only names bound here are in `bound`, so that unbind takes back
@@ -454,21 +449,21 @@ TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
 }
 
 TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r) {
-  if (pool.size(r) < 2) fail(pool, r, "! expects a term and attributes");
+  if (pool.size(r) < 2) failAt(pool, r, "! expects a term and attributes");
   TermValue v = compileTerm(pool, pool.child(r, 1));
   for (std::size_t i = 2; i < pool.size(r); ++i) {
     const SRef key = pool.child(r, i);
-    if (pool.kind(key) != SKind::Keyword) fail(pool, key, "expected an attribute keyword");
+    if (pool.kind(key) != SKind::Keyword) failAt(pool, key, "expected an attribute keyword");
     if (pool.text(key) != ":named") {
       // Other attributes (:pattern, ...) carry a value, if any, and are ignored.
       if (i + 1 < pool.size(r) && pool.kind(pool.child(r, i + 1)) != SKind::Keyword) ++i;
       continue;
     }
-    if (i + 1 >= pool.size(r) || !pool.isSymbol(pool.child(r, i + 1))) fail(pool, key, ":named expects a symbol");
+    if (i + 1 >= pool.size(r) || !pool.isSymbol(pool.child(r, i + 1))) failAt(pool, key, ":named expects a symbol");
     const SRef nameRef = pool.child(r, ++i);
     const std::string name(pool.text(nameRef));
-    if (isPredefinedName(name)) fail(pool, nameRef, "cannot declare the predefined symbol " + name);
-    if (lookup(name)) fail(pool, nameRef, "symbol " + name + " is already declared");
+    if (isPredefinedName(name)) failAt(pool, nameRef, "cannot declare the predefined symbol " + name);
+    if (lookup(name)) failAt(pool, nameRef, "symbol " + name + " is already declared");
     Symbol s;
     s.kind = Symbol::Named;
     s.sort = v.sort;
@@ -483,13 +478,13 @@ TermValue TermCompiler::compileNamed(const SExprPool& pool, SRef r) {
 TermValue TermCompiler::apply(const Symbol& f, const SExprPool& pool, SRef r) {
   const std::size_t given = pool.size(r) - 1;
   if (given != f.params.size())
-    fail(pool, r,
+    failAt(pool, r,
          "function " + f.name + " expects " + std::to_string(f.params.size()) + " arguments, given " +
              std::to_string(given));
   std::vector<TermValue> args = arguments(pool, r);
   for (std::size_t i = 0; i < given; ++i)
     if (args[i].sort != f.params[i].second)
-      fail(pool, pool.child(r, i + 1),
+      failAt(pool, pool.child(r, i + 1),
            "argument " + std::to_string(i + 1) + " of " + f.name + " must be " + sortName(f.params[i].second));
   // The body sees its parameters and the global symbols, not the bindings
   // around the application.
@@ -509,15 +504,15 @@ TermValue TermCompiler::apply(const Symbol& f, const SExprPool& pool, SRef r) {
   }
   currentScope = caller;
   bindings.swap(outer);
-  if (result.sort != f.sort) fail(pool, r, "the body of " + f.name + " is not of sort " + sortName(f.sort));
+  if (result.sort != f.sort) failAt(pool, r, "the body of " + f.name + " is not of sort " + sortName(f.sort));
   return result;
 }
 
 TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
   const std::size_t size = pool.size(r);
-  if (size == 0) fail(pool, r, "() is not a term");
+  if (size == 0) failAt(pool, r, "() is not a term");
   const SRef head = pool.child(r, 0);
-  if (!pool.isSymbol(head)) fail(pool, r, "unsupported term " + shown(pool, r));
+  if (!pool.isSymbol(head)) failAt(pool, r, "unsupported term " + shown(pool, r));
   const std::string_view headName = pool.text(head);
 
   // A user definition shadows nothing built in (redefining a built-in name is
@@ -527,28 +522,28 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
     const std::string name(headName);
     const Symbol* s = lookup(name);
     if (s && s->kind == Symbol::Defined && !s->params.empty()) return apply(*s, pool, r);
-    if (s || bindings.count(name)) fail(pool, r, name + " is not a function: " + shown(pool, r));
+    if (s || bindings.count(name)) failAt(pool, r, name + " is not a function: " + shown(pool, r));
     if (name == "to_real" || name == "to_int" || name == "is_int" || name == "abs" || name == "div" || name == "mod")
-      fail(pool, r, "integer operation " + name + " is not supported (logic QF_LRA has no Int)");
-    fail(pool, r, "unknown function " + name);
+      failAt(pool, r, "integer operation " + name + " is not supported (logic QF_LRA has no Int)");
+    failAt(pool, r, "unknown function " + name);
   }
   if (op == Operator::Let) return compileLet(pool, r);
   if (op == Operator::Named) return compileNamed(pool, r);
-  if (op == Operator::Quantifier) fail(pool, r, "quantifiers are not supported");
+  if (op == Operator::Quantifier) failAt(pool, r, "quantifiers are not supported");
 
   const std::size_t argc = size - 1;
-  if (argc == 0) fail(pool, r, std::string(headName) + " expects arguments");
+  if (argc == 0) failAt(pool, r, std::string(headName) + " expects arguments");
   std::vector<TermValue> args = arguments(pool, r);
   auto requireSort = [&](Sort s) {
     for (std::size_t i = 0; i < argc; ++i)
       if (args[i].sort != s)
-        fail(pool, pool.child(r, i + 1),
+        failAt(pool, pool.child(r, i + 1),
              std::string(headName) + " expects " + sortName(s) + " arguments, found " +
                  shown(pool, pool.child(r, i + 1)));
   };
   auto requireCount = [&](std::size_t lo, std::size_t hi) {
     if (argc < lo || argc > hi)
-      fail(pool, r, std::string(headName) + " given " + std::to_string(argc) + " arguments: " + shown(pool, r));
+      failAt(pool, r, std::string(headName) + " given " + std::to_string(argc) + " arguments: " + shown(pool, r));
   };
   auto lits = [&]() {
     std::vector<Lit> v;
@@ -612,8 +607,8 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
     }
     case Operator::Ite: {
       requireCount(3, 3);
-      if (args[0].sort != Sort::Bool) fail(pool, pool.child(r, 1), "the condition of ite must be Bool");
-      if (args[1].sort != args[2].sort) fail(pool, r, "the branches of ite have different sorts: " + shown(pool, r));
+      if (args[0].sort != Sort::Bool) failAt(pool, pool.child(r, 1), "the condition of ite must be Bool");
+      if (args[1].sort != args[2].sort) failAt(pool, r, "the branches of ite have different sorts: " + shown(pool, r));
       if (args[1].sort == Sort::Bool) return TermValue::boolean(gateIte(args[0].lit, args[1].lit, args[2].lit));
       return TermValue::number(realIte(args[0].lit, args[1].real, args[2].real));
     }
@@ -644,7 +639,7 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
         } else if (variableFactor == argc) {
           variableFactor = i;
         } else {
-          fail(pool, r, "non-linear term " + shown(pool, r) + " (a product of two non-constant terms)");
+          failAt(pool, r, "non-linear term " + shown(pool, r) + " (a product of two non-constant terms)");
         }
       }
       if (variableFactor == argc) return TermValue::number(LinearTerm::number(k));
@@ -658,8 +653,8 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
       LinearTerm q = std::move(args[0].real);
       for (std::size_t i = 1; i < argc; ++i) {
         if (!args[i].real.isConstant())
-          fail(pool, r, "non-linear term " + shown(pool, r) + " (division by a non-constant term)");
-        if (args[i].real.constant.isZero()) fail(pool, r, "division by zero in " + shown(pool, r));
+          failAt(pool, r, "non-linear term " + shown(pool, r) + " (division by a non-constant term)");
+        if (args[i].real.constant.isZero()) failAt(pool, r, "division by zero in " + shown(pool, r));
         q.scale(args[i].real.constant.inverse());
       }
       return TermValue::number(std::move(q));
@@ -695,5 +690,5 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
     default:
       break;
   }
-  fail(pool, r, "unsupported term " + shown(pool, r));
+  failAt(pool, r, "unsupported term " + shown(pool, r));
 }

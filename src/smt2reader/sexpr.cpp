@@ -7,22 +7,30 @@
 
 #include "smt2reader/smt2Error.h"
 
+void failAt(const SExprPool& pool, SRef r, const std::string& message) {
+  const SPosition at = pool.position(r);
+  throw Smt2Error(at.line, at.column, message);
+}
+
 SRef SExprPool::atom(SKind kind, bool quoted, std::string_view text, unsigned line, unsigned column) {
-  const SNode n{kind, quoted, false, line, column, std::uint32_t(chars.size()), std::uint32_t(text.size())};
+  const SNode n{kind, quoted, false, std::uint32_t(chars.size()), std::uint32_t(text.size())};
   chars.append(text.data(), text.size());
   nodes.push_back(n);
+  place(line, column);
   return SRef(nodes.size() - 1);
 }
 
 SRef SExprPool::list(const SRef* children, std::size_t count, unsigned line, unsigned column) {
-  const SNode n{SKind::List, false, false, line, column, std::uint32_t(kids.size()), std::uint32_t(count)};
+  const SNode n{SKind::List, false, false, std::uint32_t(kids.size()), std::uint32_t(count)};
   kids.append(children, count);
   nodes.push_back(n);
+  place(line, column);
   return SRef(nodes.size() - 1);
 }
 
 void SExprPool::truncate(const Mark& m) {
   nodes.truncate(m.nodes);
+  positions.truncate(m.nodes);
   chars.truncate(m.text);
   kids.truncate(m.children);
 }
@@ -42,7 +50,7 @@ SRef SExprPool::copy(const SExprPool& from, SRef root) {
     if (n.kind == SKind::List)
       stack.push_back(Frame{r, 0, done.size()});
     else
-      done.push_back(atom(n.kind, n.quoted, from.text(r), n.line, n.column));
+      done.push_back(atom(n.kind, n.quoted, from.text(r), from.position(r).line, from.position(r).column));
   };
   visit(root);
   while (!stack.empty()) {
@@ -51,8 +59,8 @@ SRef SExprPool::copy(const SExprPool& from, SRef root) {
       visit(from.child(f.source, f.next++));
       continue;
     }
-    const SNode& n = from.node(f.source);
-    const SRef made = list(done.data() + f.firstDone, done.size() - f.firstDone, n.line, n.column);
+    const SPosition at = from.position(f.source);
+    const SRef made = list(done.data() + f.firstDone, done.size() - f.firstDone, at.line, at.column);
     done.resize(f.firstDone);
     done.push_back(made);
     stack.pop_back();

@@ -21,12 +21,15 @@ typedef std::uint32_t SRef;
 
 struct SNode {
   SKind kind;
-  bool quoted;         // a symbol written between bars
-  bool shared;         // a child of more than one list (only terms built by a program, never read ones)
-  std::uint32_t line;  // position of the first character
-  std::uint32_t column;
+  bool quoted;          // a symbol written between bars
+  bool shared;          // a child of more than one list (only terms built by a program, never read ones)
   std::uint32_t begin;  // atoms: offset of the text; lists: offset of the children
   std::uint32_t size;   // atoms: length of the text; lists: number of children
+};
+
+// Where a node's first character was read (0, 0 for a node a program made).
+struct SPosition {
+  std::uint32_t line, column;
 };
 
 class SExprPool {
@@ -40,6 +43,10 @@ public:
   SRef list(const SRef* children, std::size_t count, unsigned line, unsigned column);
 
   const SNode& node(SRef r) const { return nodes[r]; }
+  // Positions are kept apart from the nodes, only for those that have one:
+  // the terms a program builds are smaller for it.
+  SPosition position(SRef r) const { return r < positions.size() ? positions[r] : SPosition{0, 0}; }
+  unsigned line(SRef r) const { return position(r).line; }
   SKind kind(SRef r) const { return nodes[r].kind; }
   bool isList(SRef r) const { return nodes[r].kind == SKind::List; }
   bool isSymbol(SRef r) const { return nodes[r].kind == SKind::Symbol; }
@@ -77,10 +84,20 @@ private:
 
   // Buffers that grow without copying: a pool that keeps a program's terms
   // only grows.
+  void place(unsigned line, unsigned column) {
+    if (line == 0 && column == 0) return;
+    positions.growTo(nodes.size() - 1, SPosition{0, 0});
+    positions.push_back(SPosition{line, column});
+  }
+
   PodBuffer<SNode> nodes;
+  PodBuffer<SPosition> positions;  // by node, up to the last node that has one
   PodBuffer<char> chars;
   PodBuffer<SRef> kids;
 };
+
+// Throws Smt2Error at the position of r.
+[[noreturn]] void failAt(const SExprPool& pool, SRef r, const std::string& message);
 
 // Writes a symbol as SMT-LIB text: as it is when it is a simple symbol,
 // otherwise between bars.
