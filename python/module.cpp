@@ -236,7 +236,7 @@ bool(t) raises, except for true, false and x == x.)");
       .def("__str__", &Term::toString)
       .def("__repr__", &Term::toString)
       .def("__hash__",
-           [](const Term& t) { return py::hash(py::make_tuple(t.id(), std::uintptr_t(t.contextData().get()))); })
+           [](const Term& t) { return py::hash(py::make_tuple(t.id(), std::uintptr_t(t.contextData().key()))); })
       .def("__bool__",
            [](const Term& t) -> bool {
              if (t.isTrue()) return true;

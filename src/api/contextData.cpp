@@ -36,6 +36,8 @@ const char* sortText(NodeSort s) { return s == NodeSort::Bool ? "Bool" : "Real";
 const char* const kOpNames[kOps] = {"not", "and", "or", "xor", "=>", "=", "distinct", "ite",
                                     "+",   "-",   "*",  "/",   "<=", "<", ">=",       ">"};
 
+void destroy(Counted* c) { delete static_cast<ContextData*>(c); }
+
 ContextData::ContextData() {
   for (std::size_t i = 0; i < kOps; ++i) opHeads[i] = head(kOpNames[i]);
   trueNode = atom(SKind::Symbol, "true", NodeSort::Bool);

@@ -72,7 +72,7 @@ enum class Op : std::uint8_t { Not, And, Or, Xor, Implies, Eq, Distinct, Ite, Ad
 constexpr std::size_t kOps = 16;
 extern const char* const kOpNames[kOps];
 
-struct ContextData {
+struct ContextData : Counted {
   ContextData();
 
   SExprPool pool;

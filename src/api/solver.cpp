@@ -59,7 +59,7 @@ void run(bool deep, F&& f) {
 }
 
 struct SolverData {
-  SolverData(std::shared_ptr<ContextData> c, EngineKind kind)
+  SolverData(detail::ContextPtr c, EngineKind kind)
       : ctx(std::move(c)),
         engineKind(kind),
         session(out, err, kind == EngineKind::Online ? ::EngineKind::Online : ::EngineKind::Offline, 0, &ctx->pool) {
@@ -123,7 +123,7 @@ struct SolverData {
   // Context constants for the constants a script declared.
   void adoptDeclared();
 
-  std::shared_ptr<ContextData> ctx;
+  detail::ContextPtr ctx;
   EngineKind engineKind;
   std::ostringstream out, err;  // the session's channels
   Smt2Interpreter session;

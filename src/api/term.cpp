@@ -35,7 +35,7 @@ const ContextData& dataOf(const Term& t) {
 }
 
 // The context of the operands, which must be one.
-const std::shared_ptr<ContextData>& common(const Term* terms, std::size_t count) {
+const detail::ContextPtr& common(const Term* terms, std::size_t count) {
   if (count == 0) throw Exception("an operation needs at least one operand");
   for (std::size_t i = 0; i < count; ++i) {
     if (terms[i].isNull()) throw Exception("null term");
@@ -46,7 +46,7 @@ const std::shared_ptr<ContextData>& common(const Term* terms, std::size_t count)
 }
 
 Term make(Op op, const Term* terms, std::size_t count) {
-  const std::shared_ptr<ContextData>& c = common(terms, count);
+  const detail::ContextPtr& c = common(terms, count);
   SRef few[8];  // most operations have few operands: no heap allocation for them
   std::vector<SRef> many;
   SRef* refs = few;
@@ -60,12 +60,12 @@ Term make(Op op, const Term* terms, std::size_t count) {
 
 // The operators below pass their operands' nodes, not copies of their
 // handles: each handle copied would cost two atomic counts.
-Term apply(Op op, const std::shared_ptr<ContextData>& c, std::initializer_list<SRef> refs) {
+Term apply(Op op, const detail::ContextPtr& c, std::initializer_list<SRef> refs) {
   return Term(c, c->apply(op, refs.begin(), refs.size()));
 }
 
 // The context of a and b, which must be one.
-const std::shared_ptr<ContextData>& common(const Term& a, const Term& b) {
+const detail::ContextPtr& common(const Term& a, const Term& b) {
   if (a.isNull() || b.isNull()) throw Exception("null term");
   if (b.contextData() != a.contextData()) throw Exception("terms of different contexts cannot be combined");
   return a.contextData();
@@ -81,7 +81,7 @@ Term make(Op op, const Term& c, const Term& a, const Term& b) {
 // t op q, or q op t when the number comes first.
 Term withNumber(Op op, const Term& t, const Rational& q, bool numberFirst) {
   if (t.isNull()) throw Exception("null term");
-  const std::shared_ptr<ContextData>& c = t.contextData();
+  const detail::ContextPtr& c = t.contextData();
   const SRef n = c->number(q);
   return numberFirst ? apply(op, c, {n, t.id()}) : apply(op, c, {t.id(), n});
 }
@@ -129,7 +129,7 @@ std::vector<Term> Term::children() const {
 
 std::ostream& operator<<(std::ostream& out, const Term& t) { return out << t.toString(); }
 
-Context::Context() : data(std::make_shared<ContextData>()) {}
+Context::Context() : data(detail::ContextPtr(new ContextData())) {}
 
 Term Context::real(const std::string& name) { return constant(name, Sort::Real); }
 Term Context::boolean(const std::string& name) { return constant(name, Sort::Bool); }

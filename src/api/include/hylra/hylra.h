@@ -60,6 +60,49 @@ const char* version();
 namespace detail {
 struct ContextData;
 struct SolverData;
+
+// The number of handles to a context (its terms, Context objects, solvers).
+// A plain count, not an atomic one: a context and everything of it belong to
+// one thread at a time, and a term is copied often.
+struct Counted {
+  std::size_t handles = 0;
+};
+void destroy(Counted* c);  // deletes the context this count belongs to
+
+// A counted handle to T, a Counted. Only the library looks through it, where
+// T is complete.
+template <class T>
+class Handle {
+public:
+  Handle() = default;
+  explicit Handle(T* t) : p(t) { retain(); }
+  Handle(const Handle& o) : p(o.p) { retain(); }
+  Handle(Handle&& o) noexcept : p(o.p) { o.p = nullptr; }
+  Handle& operator=(Handle o) noexcept {
+    Counted* held = p;
+    p = o.p;
+    o.p = held;
+    return *this;
+  }
+  ~Handle() {
+    if (p && --p->handles == 0) destroy(p);
+  }
+
+  T* get() const { return static_cast<T*>(p); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return p != nullptr; }
+  const void* key() const { return p; }  // the same for handles to one T
+  friend bool operator==(const Handle& a, const Handle& b) { return a.p == b.p; }
+  friend bool operator!=(const Handle& a, const Handle& b) { return a.p != b.p; }
+
+private:
+  void retain() {
+    if (p) ++p->handles;
+  }
+  Counted* p = nullptr;
+};
+using ContextPtr = Handle<ContextData>;
 }  // namespace detail
 
 class Context;
@@ -101,11 +144,11 @@ public:
   std::vector<Term> children() const;
 
   // For the library's own use.
-  Term(std::shared_ptr<detail::ContextData> c, std::uint32_t r) : ctx(std::move(c)), ref(r) {}
-  const std::shared_ptr<detail::ContextData>& contextData() const { return ctx; }
+  Term(detail::ContextPtr c, std::uint32_t r) : ctx(std::move(c)), ref(r) {}
+  const detail::ContextPtr& contextData() const { return ctx; }
 
 private:
-  std::shared_ptr<detail::ContextData> ctx;
+  detail::ContextPtr ctx;
   std::uint32_t ref = 0;
 };
 
@@ -134,11 +177,11 @@ public:
   bool operator!=(const Context& o) const { return data != o.data; }
 
   // For the library's own use.
-  explicit Context(std::shared_ptr<detail::ContextData> d) : data(std::move(d)) {}
-  const std::shared_ptr<detail::ContextData>& contextData() const { return data; }
+  explicit Context(detail::ContextPtr d) : data(std::move(d)) {}
+  const detail::ContextPtr& contextData() const { return data; }
 
 private:
-  std::shared_ptr<detail::ContextData> data;
+  detail::ContextPtr data;
 };
 
 // Operations. Operands must come from one context; numerals (Rational, or
