@@ -116,6 +116,36 @@ TEST(Rational, ValuesAtTheEdgeOfTheInPlaceForm) {
   }
 }
 
+// Terms, solvers and copies of a context keep it alive; the last handle
+// to go takes it apart (the sanitizer build checks for the leak and the use
+// after free).
+TEST(Terms, HandlesKeepTheirContextAlive) {
+  Term x, sum;
+  std::vector<Term> copies;
+  {
+    Context ctx;
+    x = ctx.real("x");
+    sum = x + ctx.real("y") * 2;
+    copies.assign(100, sum);
+  }
+  EXPECT_EQ(sum.toString(), "(+ x (* y 2))");
+  Term moved = std::move(copies.back());
+  copies.clear();
+  EXPECT_TRUE(moved.same(sum));
+  Term& alias = moved;
+  moved = alias;  // self-assignment keeps it
+  EXPECT_EQ(moved.context().constants().size(), 2u);
+  {
+    Solver s(x.context());
+    x = Term();
+    sum = Term();
+    s.add(moved >= 3);
+    moved = Term();
+    ASSERT_EQ(s.check(), Result::Sat);
+    expectModelSatisfies(s);
+  }
+}
+
 TEST(Terms, EqualNumeralsAreOneNode) {
   // Enough fractions that the table of numerals grows several times.
   Context ctx;
