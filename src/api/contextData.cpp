@@ -48,28 +48,24 @@ ContextData::ContextData() {
   oneNode = number(FastRational(1));
 }
 
-void ContextData::grow(SRef r, NodeSort sort, std::uint32_t d) {
-  // The solvers' sessions build their commands in the pool too: the tables
-  // skip their nodes.
-  sorts.growTo(r, NodeSort::None);
-  depth.growTo(r, 1);
-  flags.growTo(r, 0);
-  sorts.push_back(sort);
-  depth.push_back(d);
-  flags.push_back(0);
+void ContextData::grow(SRef r, NodeSort sort, std::uint32_t d, std::uint8_t f) {
+  // The solvers' sessions build their commands in the pool too: the table
+  // skips their nodes.
+  info.growTo(r, NodeInfo{1, NodeSort::None, 0});
+  info.push_back(NodeInfo{d, sort, f});
 }
 
 SRef ContextData::atom(SKind kind, std::string_view text, NodeSort sort, bool quoted) {
   const SRef r = pool.atom(kind, quoted, text, 0, 0);
-  grow(r, sort, 1);
+  grow(r, sort, 1, 0);
   return r;
 }
 
 SRef ContextData::list(const SRef* children, std::size_t count, NodeSort sort) {
   std::uint32_t d = 0;
-  for (std::size_t i = 0; i < count; ++i) d = std::max(d, depth[children[i]]);
+  for (std::size_t i = 0; i < count; ++i) d = std::max(d, info[children[i]].depth);
   const SRef r = pool.list(children, count, 0, 0);
-  grow(r, sort, d + 1);
+  grow(r, sort, d + 1, kList);
   return r;
 }
 
@@ -111,14 +107,14 @@ SRef ContextData::constant(const std::string& name, Sort sort) {
   const NodeSort wanted = sort == Sort::Bool ? NodeSort::Bool : NodeSort::Real;
   auto found = constantsByName.find(name);
   if (found != constantsByName.end()) {
-    if (sorts[found->second] != wanted)
-      throw Exception("symbol " + name + " is already declared (of sort " + sortText(sorts[found->second]) + ")");
+    if (info[found->second].sort != wanted)
+      throw Exception("symbol " + name + " is already declared (of sort " + sortText(info[found->second].sort) + ")");
     return found->second;
   }
   checkName(name);
   if (labels.count(name)) throw Exception("symbol " + name + " is already declared (as the name of an assertion)");
   const SRef r = atom(SKind::Symbol, name, wanted, needsBars(name));
-  flags[r] = kConstant;
+  info[r].flags |= kConstant;
   constantsByName.emplace(name, r);
   constantOrder.push_back(r);
   return r;
@@ -177,7 +173,7 @@ SRef ContextData::makeNumber(const FastRational& q) {
     const SRef parts[2] = {head("-"), r};
     r = list(parts, 2, NodeSort::Real);
   }
-  flags[r] = kNumeral;
+  info[r].flags |= kNumeral;
   numerals.emplace_back(r, q);
   return r;
 }
@@ -191,7 +187,7 @@ const FastRational& ContextData::numeralValue(SRef r) const {
 SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
   const std::string_view op = kOpNames[std::size_t(o)];
   const SExprPool::Mark mark = pool.mark();
-  const std::size_t nodes = sorts.size();
+  const std::size_t nodes = info.size();
   // Most operations have a few operands: their list is made without a heap
   // allocation.
   SRef few[8];
@@ -207,15 +203,13 @@ SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
   auto fail = [&](const std::string& message) {
     // The node goes: no term refers to it.
     pool.truncate(mark);
-    sorts.truncate(nodes);
-    depth.truncate(nodes);
-    flags.truncate(nodes);
+    info.truncate(nodes);
     throw Exception(message);
   };
   auto shown = [&](SRef t) { return pool.toString(t, 200); };
   auto requireSort = [&](NodeSort s) {
     for (std::size_t i = 0; i < count; ++i)
-      if (sorts[operands[i]] != s)
+      if (info[operands[i]].sort != s)
         fail(std::string(op) + " expects " + sortText(s) + " arguments, found " + shown(operands[i]));
   };
   auto requireCount = [&](std::size_t lo, std::size_t hi) {
@@ -237,13 +231,13 @@ SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
     case Op::Eq:
     case Op::Distinct:
       requireCount(2, std::size_t(-1));
-      requireSort(sorts[operands[0]]);
+      requireSort(info[operands[0]].sort);
       break;
     case Op::Ite:
       requireCount(3, 3);
-      if (sorts[operands[0]] != NodeSort::Bool) fail("the condition of ite must be Bool");
-      if (sorts[operands[1]] != sorts[operands[2]]) fail("the branches of ite have different sorts: " + shown(r));
-      result = sorts[operands[1]];
+      if (info[operands[0]].sort != NodeSort::Bool) fail("the condition of ite must be Bool");
+      if (info[operands[1]].sort != info[operands[2]].sort) fail("the branches of ite have different sorts: " + shown(r));
+      result = info[operands[1]].sort;
       break;
     case Op::Add:
     case Op::Sub:
@@ -256,7 +250,7 @@ SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
       requireCount(2, std::size_t(-1));
       requireSort(NodeSort::Real);
       for (std::size_t i = 1; i < count; ++i)
-        if ((flags[operands[i]] & kNumeral) && numeralValue(operands[i]).isZero())
+        if ((info[operands[i]].flags & kNumeral) && numeralValue(operands[i]).isZero())
           fail("division by zero in " + shown(r));
       result = NodeSort::Real;
       break;
@@ -268,16 +262,16 @@ SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
       requireSort(NodeSort::Real);
       break;
   }
-  sorts[r] = result;
+  info[r].sort = result;
   // An operation met under a second list is marked, so that the solvers
   // compile and evaluate it once (a numeral costs nothing to do again).
   for (std::size_t i = 0; i < count; ++i) {
     const SRef c = operands[i];
-    if (!pool.isList(c) || (flags[c] & kNumeral)) continue;
-    if (flags[c] & kHasParent)
+    if ((info[c].flags & (kList | kNumeral)) != kList) continue;
+    if (info[c].flags & kHasParent)
       pool.markShared(c);
     else
-      flags[c] |= kHasParent;
+      info[c].flags |= kHasParent;
   }
   return r;
 }

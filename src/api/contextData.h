@@ -76,10 +76,14 @@ struct ContextData : Counted {
   ContextData();
 
   SExprPool pool;
-  // By node (they only grow, as the pool does):
-  PodBuffer<NodeSort> sorts;
-  PodBuffer<std::uint32_t> depth;  // 1 for an atom, 1 + the deepest child for a list
-  PodBuffer<std::uint8_t> flags;   // kConstant, kNumeral, kHasParent
+  // What the context knows of a node, in one place: making an operation
+  // reads its operands' entries, and only them.
+  struct NodeInfo {
+    std::uint32_t depth;  // 1 for an atom, 1 + the deepest child for a list
+    NodeSort sort;
+    std::uint8_t flags;  // kList, kConstant, kNumeral, kHasParent
+  };
+  PodBuffer<NodeInfo> info;  // by node (it only grows, as the pool does)
   // The value of every numeral node, in the order they were made (by node,
   // so a binary search finds one): a vector grows cheaper than a hash map.
   std::vector<std::pair<SRef, FastRational>> numerals;
@@ -99,7 +103,7 @@ struct ContextData : Counted {
   SRef trueNode, falseNode, zeroNode, oneNode;
 
   // kHasParent: an operation that is an operand of some list.
-  static constexpr std::uint8_t kConstant = 1, kNumeral = 2, kHasParent = 4;
+  static constexpr std::uint8_t kConstant = 1, kNumeral = 2, kHasParent = 4, kList = 8;
 
   SRef head(std::string_view op);
   SRef constant(const std::string& name, Sort sort);
@@ -110,7 +114,7 @@ struct ContextData : Counted {
   // term compiler's); throws hylra::Exception.
   SRef apply(Op op, const SRef* operands, std::size_t count);
 
-  Sort sortOf(SRef r) const { return sorts[r] == NodeSort::Bool ? Sort::Bool : Sort::Real; }
+  Sort sortOf(SRef r) const { return info[r].sort == NodeSort::Bool ? Sort::Bool : Sort::Real; }
   // The operands of a list term (its children after the operator).
   std::size_t arity(SRef r) const { return pool.isList(r) ? pool.size(r) - 1 : 0; }
   // A name may be a constant or a label unless SMT-LIB gives it a meaning,
@@ -123,7 +127,7 @@ private:
   // The node of num / den (in lowest terms, den >= 1), made once.
   SRef wordNumber(std::int32_t num, std::uint32_t den);
   SRef makeNumber(const FastRational& q);
-  void grow(SRef r, NodeSort sort, std::uint32_t depth);
+  void grow(SRef r, NodeSort sort, std::uint32_t depth, std::uint8_t flags);
   SRef atom(SKind kind, std::string_view text, NodeSort sort, bool quoted = false);
   SRef list(const SRef* children, std::size_t count, NodeSort sort);
 };

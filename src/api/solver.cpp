@@ -165,7 +165,7 @@ void SolverData::declare(SRef constant) {
 
 SRef SolverData::prepare(SRef root) {
   const SExprPool& pool = ctx->pool;
-  if (seen.size() < ctx->sorts.size()) seen.resize(ctx->sorts.size(), 0);
+  if (seen.size() < ctx->info.size()) seen.resize(ctx->info.size(), 0);
   if (seen[root]) return root;
   // Depth first, left to right, each node once: the constants are declared
   // in the order they are first met. The stack is the solver's, kept between
@@ -178,11 +178,12 @@ SRef SolverData::prepare(SRef root) {
     stack.pop_back();
     if (seen[r]) continue;
     seen[r] = 1;
-    if (!pool.isList(r)) {
-      if (ctx->flags[r] & ContextData::kConstant) declare(r);
+    const std::uint8_t flags = ctx->info[r].flags;
+    if (!(flags & ContextData::kList)) {
+      if (flags & ContextData::kConstant) declare(r);
       continue;
     }
-    if (ctx->flags[r] & ContextData::kNumeral) continue;
+    if (flags & ContextData::kNumeral) continue;
     // Child 0 is the operator.
     for (std::size_t i = pool.size(r); i-- > 1;) {
       const SRef c = pool.child(r, i);
@@ -259,7 +260,7 @@ void Solver::add(const Term& f, const std::string& name) {
     asserted = store.list(named, 4, 0, 0);
   }
   const SRef command[2] = {d.assertHead, asserted};
-  const std::uint32_t depth = d.ctx->depth[f.id()];
+  const std::uint32_t depth = d.ctx->info[f.id()].depth;
   d.execute(store.list(command, 2, 0, 0), depth > detail::kDeepTerm || d.readScript);
   d.deepest = std::max(d.deepest, depth);
   if (!name.empty()) d.ctx->labels.insert(name);
@@ -279,7 +280,7 @@ Result Solver::check(const std::vector<Term>& assumptions) {
       sameContext(d, a);
       if (!a.isBool()) throw Exception("expected a Bool term, found a Real term: " + a.toString());
       list.push_back(d.prepare(a.id()));
-      depth = std::max(depth, d.ctx->depth[a.id()]);
+      depth = std::max(depth, d.ctx->info[a.id()].depth);
     }
     SExprPool& store = d.session.store();
     const SRef parts[2] = {d.checkAssumingHead, store.list(list.data(), list.size(), 0, 0)};
@@ -549,7 +550,7 @@ Term Model::eval(const Term& t, bool completion) const {
   sameContext(d, t);
   const SExprPool& pool = d.ctx->pool;
   auto unseen = [&](SRef r) {
-    return (d.ctx->flags[r] & ContextData::kConstant) &&
+    return (d.ctx->info[r].flags & ContextData::kConstant) &&
            !d.session.assertionStack().symbols().find(std::string(pool.text(r)));
   };
   auto completed = [&](SRef r) {
@@ -629,7 +630,7 @@ Term Model::eval(const Term& t, bool completion) const {
   ModelValue v;
   try {
     d.inSession([&]() {
-      detail::run(d.ctx->depth[t.id()] > detail::kDeepTerm, [&]() { v = d.session.values(d.session.store(), {r})[0]; });
+      detail::run(d.ctx->info[t.id()].depth > detail::kDeepTerm, [&]() { v = d.session.values(d.session.store(), {r})[0]; });
     });
   } catch (...) {
     detail::rethrow();
@@ -756,7 +757,7 @@ OptimizeObjective Optimize::declare(const Term& t, bool maximize) {
     parts.push_back(store.atom(SKind::Keyword, false, ":id", 0, 0));
     parts.push_back(store.atom(SKind::Symbol, true, label, 0, 0));
   }
-  d.execute(store.list(parts.data(), parts.size(), 0, 0), d.ctx->depth[t.id()] > detail::kDeepTerm);
+  d.execute(store.list(parts.data(), parts.size(), 0, 0), d.ctx->info[t.id()].depth > detail::kDeepTerm);
   OptimizeObjective h;
   h.owner = data;
   h.serial = data->nextSerial++;

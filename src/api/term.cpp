@@ -89,12 +89,12 @@ Term withNumber(Op op, const Term& t, const Rational& q, bool numberFirst) {
 }  // namespace
 
 Sort Term::sort() const { return dataOf(*this).sortOf(ref); }
-bool Term::isConstant() const { return dataOf(*this).flags[ref] & ContextData::kConstant; }
+bool Term::isConstant() const { return dataOf(*this).info[ref].flags & ContextData::kConstant; }
 std::string Term::name() const {
   if (!isConstant()) throw Exception("not a constant: " + toString());
   return std::string(ctx->pool.text(ref));
 }
-bool Term::isNumeral() const { return dataOf(*this).flags[ref] & ContextData::kNumeral; }
+bool Term::isNumeral() const { return dataOf(*this).info[ref].flags & ContextData::kNumeral; }
 Rational Term::numeral() const {
   if (!isNumeral()) throw Exception("not a numeral: " + toString());
   return detail::RationalAccess::make(ctx->numeralValue(ref));
@@ -115,14 +115,14 @@ Context Term::context() const {
 
 std::string Term::op() const {
   const ContextData& c = dataOf(*this);
-  if (!c.pool.isList(ref) || (c.flags[ref] & ContextData::kNumeral)) return "";
+  if (!c.pool.isList(ref) || (c.info[ref].flags & ContextData::kNumeral)) return "";
   return std::string(c.pool.text(c.pool.child(ref, 0)));
 }
 
 std::vector<Term> Term::children() const {
   const ContextData& c = dataOf(*this);
   std::vector<Term> result;
-  if (!c.pool.isList(ref) || (c.flags[ref] & ContextData::kNumeral)) return result;
+  if (!c.pool.isList(ref) || (c.info[ref].flags & ContextData::kNumeral)) return result;
   for (std::size_t i = 1; i < c.pool.size(ref); ++i) result.emplace_back(ctx, c.pool.child(ref, i));
   return result;
 }
