@@ -28,23 +28,9 @@ struct RationalData {
 };
 
 // The library's side of hylra::Rational (rational.cpp): a number in place
-// when it fits in the solver's word form, else shared.
+// when it fits in the solver's word form, else behind a shared pointer.
 struct RationalAccess {
   static Rational make(FastRational q);
-  // The number d, which `owner` keeps alive: in place when it fits, else
-  // shared with the owner (no copy).
-  template <class Owner>
-  static Rational share(const std::shared_ptr<Owner>& owner, const RationalData& d) {
-    Rational r;
-    if (d.value.hasWord()) {
-      r.num = d.value.word_num();
-      r.den = d.value.word_den();
-    } else {
-      r.den = 0;
-      r.big = std::shared_ptr<const RationalData>(owner, &d);
-    }
-    return r;
-  }
   // The number; `scratch` holds it when it is in place.
   static const FastRational& value(const Rational& q, FastRational& scratch) {
     if (!q.den) return q.big->value;

@@ -129,7 +129,7 @@ struct SolverData {
   Smt2Interpreter session;
   SRef assertHead, checkAssumingHead, popHead, bangHead, namedKeyword;
   SRef checkCommand, pushCommand, popCommand, resetCommand;  // made once
-  std::vector<std::uint8_t> seen;                            // context node -> prepare has met it
+  PodBuffer<std::uint8_t> seen;                              // context node -> prepare has met it
   std::vector<SRef> walkStack;                               // prepare's, kept between calls
   std::vector<SRef> modelConstants;                          // model()'s, kept between calls
   std::vector<SRef> symbolConstants;                         // session symbol (by index) -> context constant, or kNone
@@ -165,7 +165,7 @@ void SolverData::declare(SRef constant) {
 
 SRef SolverData::prepare(SRef root) {
   const SExprPool& pool = ctx->pool;
-  if (seen.size() < ctx->info.size()) seen.resize(ctx->info.size(), 0);
+  seen.growTo(ctx->info.size(), 0);
   if (seen[root]) return root;
   // Depth first, left to right, each node once: the constants are declared
   // in the order they are first met. The stack is the solver's, kept between
@@ -323,14 +323,10 @@ Model Solver::model() const {
   } catch (...) {
     detail::rethrow();
   }
-  // The numbers of the model in one block, each value's Rational sharing it
-  // (one allocation per model; a value kept keeps the block).
-  auto numbers = std::make_shared<std::vector<detail::RationalData>>();
-  numbers->reserve(values.size());
-  for (ModelValue& v : values) numbers->push_back(detail::RationalData{std::move(v.number)});
-  m.numbers = std::move(numbers);
   m.entries.reserve(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) m.entries.push_back(Model::Entry{constants[i], values[i].truth});
+  for (std::size_t i = 0; i < values.size(); ++i)
+    m.entries.push_back(
+        Model::Entry{constants[i], values[i].truth, detail::RationalAccess::make(std::move(values[i].number))});
   return m;
 }
 
@@ -528,14 +524,6 @@ const Model::Entry* Model::find(const Term& c) const {
   return found == index->end() ? nullptr : &entries[found->second];
 }
 
-const detail::RationalData& Model::numberOf(const Entry& e) const {
-  return (*numbers)[std::size_t(&e - entries.data())];
-}
-
-Rational Model::number(const Entry& e) const {
-  return detail::RationalAccess::share(numbers, numberOf(e));
-}
-
 Term Model::constantOf(const Entry& e) const { return Term(solver->ctx, e.constant); }
 
 std::vector<Term> Model::constants() const {
@@ -559,7 +547,7 @@ Term Model::eval(const Term& t, bool completion) const {
   if (t.isConstant()) {
     if (const Entry* e = find(t))
       return t.isBool() ? Term(d.ctx, e->truth ? d.ctx->trueNode : d.ctx->falseNode)
-                        : Term(d.ctx, d.ctx->number(numberOf(*e).value));
+                        : Term(d.ctx, d.ctx->number(e->number));
     if (completion && unseen(t.id())) return completed(t.id());
   }
   if (generation != d.generation) throw Exception("no model: the assertions changed since the last check-sat");
@@ -645,7 +633,7 @@ Rational Model::value(const Term& t) const {
   if (t.isNull() || !t.isReal()) throw Exception("value expects a Real term");
   if (solver && t.isConstant()) {
     const Entry* e = find(t);
-    if (e) return number(*e);
+    if (e) return e->number;
     sameContext(*solver, t);
     if (!solver->session.assertionStack().symbols().find(t.name())) return Rational(0);
   }
@@ -674,7 +662,7 @@ std::string Model::toString() const {
     ModelValue v;
     v.sort = constant.isBool() ? ::Sort::Bool : ::Sort::Real;
     v.truth = e.truth;
-    v.number = numberOf(e).value;
+    v.number = detail::RationalAccess::value(e.number);
     printValue(o, v);
     o << ")\n";
   }

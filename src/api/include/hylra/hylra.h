@@ -260,21 +260,19 @@ public:
 
 private:
   friend class Solver;
-  // A constant's value: its node and, by the entry's position, its number in
-  // the shared block (a Real's; 0 for a Bool). Handles are made when asked
-  // for, so a model costs no reference count per constant.
+  // A constant's value: its node, and its truth (a Bool's) or its number (a
+  // Real's; most are held in place). Handles are made when asked for, so a
+  // model costs no reference count per constant.
   struct Entry {
     std::uint32_t constant;
     bool truth;
+    Rational number;
   };
   std::shared_ptr<detail::SolverData> solver;
   std::uint64_t generation = 0;
   std::vector<Entry> entries;
-  std::shared_ptr<const std::vector<detail::RationalData>> numbers;               // by entry
   mutable std::shared_ptr<std::unordered_map<std::uint32_t, std::size_t>> index;  // constant -> entry, made on demand
   const Entry* find(const Term& c) const;
-  const detail::RationalData& numberOf(const Entry& e) const;
-  Rational number(const Entry& e) const;
   Term constantOf(const Entry& e) const;
 };
 
