@@ -5,6 +5,7 @@
 // its pages once: a vector that doubles copies everything it holds into fresh
 // memory at every step, and pays the page faults of that memory again. Small
 // buffers, and every buffer where mremap is missing, live in malloc's memory.
+// A mapping's pages are made present a run at a time, ahead of use.
 #pragma once
 
 #include <cstddef>
@@ -69,17 +70,25 @@ public:
     std::swap(items, o.items);
     std::swap(count, o.count);
     std::swap(capacity, o.capacity);
+    std::swap(mappedBytes, o.mappedBytes);
+    std::swap(populatedBytes, o.populatedBytes);
     std::swap(mapped, o.mapped);
   }
 
 private:
   // Buffers from this size on are mappings of their own.
-  static constexpr std::size_t kMapBytes = std::size_t(1) << 18;
+  static constexpr std::size_t kMapBytes = std::size_t(1) << 16;
   static constexpr std::size_t kPage = 4096;
 
   static std::size_t pages(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
   void grow(std::size_t need) {
+#if defined(__linux__) && defined(MREMAP_MAYMOVE)
+    if (mapped && need * sizeof(T) <= mappedBytes) {
+      populate(need);
+      return;
+    }
+#endif
     std::size_t wanted = capacity < 8 ? 8 : 2 * capacity;
     if (wanted < need) wanted = need;
     std::size_t bytes = wanted * sizeof(T);
@@ -88,16 +97,18 @@ private:
     if (bytes >= kMapBytes) {
       bytes = pages(bytes);
       if (mapped) {
-        p = mremap(items, pages(capacity * sizeof(T)), bytes, MREMAP_MAYMOVE);
+        p = mremap(items, mappedBytes, bytes, MREMAP_MAYMOVE);
       } else {
         p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED && count > 0) std::memcpy(p, static_cast<const void*>(items), count * sizeof(T));
         if (p != MAP_FAILED) std::free(items);
+        populatedBytes = 0;
       }
       if (p == MAP_FAILED) throw std::bad_alloc();
       items = static_cast<T*>(p);
-      capacity = bytes / sizeof(T);
+      mappedBytes = bytes;
       mapped = true;
+      populate(need);
       return;
     }
 #endif
@@ -107,10 +118,31 @@ private:
     capacity = wanted;
   }
 
+#if defined(__linux__) && defined(MREMAP_MAYMOVE)
+  // Makes the mapping's pages up to at least n values, and a step beyond,
+  // present in one call: the kernel fills a run of pages for less than the
+  // page faults of touching them one by one. The step (an eighth of the
+  // mapping, at least kMapBytes) bounds the memory made present ahead of
+  // use. Where the call is unknown the pages come with their faults.
+  void populate(std::size_t n) {
+    std::size_t step = mappedBytes / 8;
+    if (step < kMapBytes) step = kMapBytes;
+    std::size_t target = pages(n * sizeof(T));
+    if (target < populatedBytes + step) target = populatedBytes + step;
+    if (target > mappedBytes) target = mappedBytes;
+#if defined(MADV_POPULATE_WRITE)
+    if (target > populatedBytes)
+      madvise(reinterpret_cast<char*>(items) + populatedBytes, target - populatedBytes, MADV_POPULATE_WRITE);
+#endif
+    populatedBytes = target;
+    capacity = target / sizeof(T);
+  }
+#endif
+
   void release() {
 #if defined(__linux__) && defined(MREMAP_MAYMOVE)
     if (mapped) {
-      munmap(items, pages(capacity * sizeof(T)));
+      munmap(items, mappedBytes);
       items = nullptr;
       return;
     }
@@ -121,6 +153,8 @@ private:
 
   T* items = nullptr;
   std::size_t count = 0;
-  std::size_t capacity = 0;
-  bool mapped = false;  // items is a mapping of its own
+  std::size_t capacity = 0;       // values that fit (a mapping: in its populated part)
+  std::size_t mappedBytes = 0;    // a mapping's size
+  std::size_t populatedBytes = 0; // a mapping's pages made present so far
+  bool mapped = false;            // items is a mapping of its own
 };

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "support/hash.h"
@@ -73,6 +74,40 @@ TEST(PodBuffer, KeepsItsValuesThroughEveryWayOfGrowing) {
   EXPECT_EQ(std::string(text.data(), text.size()), "xxxxxyz");
   text.clear();
   EXPECT_TRUE(text.empty());
+}
+
+// A mapping's pages are made present a run at a time: appends and growths
+// that jump past the present part, or past the whole mapping, in one call,
+// with values whose size does not divide a page.
+TEST(PodBuffer, LargeStepsPastThePresentPagesKeepEveryValue) {
+  struct Item {
+    std::uint32_t a, b, c;
+  };
+  PodBuffer<Item> items;
+  std::vector<Item> block;
+  std::uint32_t next = 0;
+  for (std::size_t step : {1u, 7000u, 1u, 150000u, 3u, 40000u, 900000u, 2u}) {
+    block.clear();
+    for (std::size_t i = 0; i < step; ++i, ++next) block.push_back(Item{next, ~next, next * 3u});
+    items.append(block.data(), block.size());
+  }
+  items.growTo(3000000, Item{1, 2, 3});
+  ASSERT_EQ(items.size(), 3000000u);
+  bool intact = true;
+  for (std::uint32_t i = 0; i < next; ++i)
+    intact = intact && items[i].a == i && items[i].b == ~i && items[i].c == i * 3u;
+  for (std::size_t i = next; i < items.size(); ++i) intact = intact && items[i].a == 1 && items[i].c == 3;
+  EXPECT_TRUE(intact);
+  PodBuffer<Item> other;
+  other.push_back(Item{9, 9, 9});
+  other.swap(items);
+  other.push_back(Item{4, 5, 6});  // grows the swapped-in mapping
+  items.push_back(Item{7, 7, 7});
+  EXPECT_EQ(other.size(), 3000001u);
+  EXPECT_EQ(other[3000000].b, 5u);
+  EXPECT_EQ(other[next - 1].a, next - 1);
+  EXPECT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].a, 7u);
 }
 
 TEST(StageTimer, AddsTheTimeOfEachScopeToItsTotal) {
