@@ -130,6 +130,7 @@ struct SolverData {
   SRef assertHead, checkAssumingHead, popHead, bangHead, namedKeyword;
   SRef checkCommand, pushCommand, popCommand, resetCommand;  // made once
   PodBuffer<std::uint8_t> seen;                              // context node -> prepare has met it
+  std::size_t seenConstants = 0;                             // constants among them
   std::vector<SRef> walkStack;                               // prepare's, kept between calls
   std::vector<SRef> modelConstants;                          // model()'s, kept between calls
   std::vector<SRef> symbolConstants;                         // session symbol (by index) -> context constant, or kNone
@@ -165,6 +166,9 @@ void SolverData::declare(SRef constant) {
 
 SRef SolverData::prepare(SRef root) {
   const SExprPool& pool = ctx->pool;
+  // Once every constant of the context has been met, no term can bring a
+  // new one: nothing to walk.
+  if (seenConstants == ctx->constantOrder.size()) return root;
   seen.growTo(ctx->info.size(), 0);
   if (seen[root]) return root;
   // Depth first, left to right, each node once: the constants are declared
@@ -180,7 +184,10 @@ SRef SolverData::prepare(SRef root) {
     seen[r] = 1;
     const std::uint8_t flags = ctx->info[r].flags;
     if (!(flags & ContextData::kList)) {
-      if (flags & ContextData::kConstant) declare(r);
+      if (flags & ContextData::kConstant) {
+        ++seenConstants;
+        declare(r);
+      }
       continue;
     }
     if (flags & ContextData::kNumeral) continue;

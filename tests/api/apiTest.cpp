@@ -269,6 +269,30 @@ TEST_P(Engines, SatModelIsExactAndSatisfiesEveryAssertion) {
   EXPECT_NE(m.toString().find("(define-fun p () Bool "), std::string::npos);
 }
 
+// A solver declares a context's constants as its terms first bring them,
+// each solver for itself; constants made after all earlier ones were met
+// are declared when a term brings them.
+TEST(Solver, DeclaresConstantsAsTermsFirstBringThem) {
+  Context ctx;
+  const Term a = ctx.real("a"), b = ctx.real("b");
+  Solver s(ctx), t(ctx);
+  s.add(b > 1);
+  s.add(a + b < 5);  // every constant of the context met
+  const Term c = ctx.real("c");
+  const Term p = ctx.boolean("p");
+  s.add(a <= 2);  // nothing new
+  s.add(implies(p, c >= a));
+  t.add(c == 7);
+  ASSERT_EQ(s.check(), Result::Sat);
+  ASSERT_EQ(t.check(), Result::Sat);
+  std::vector<std::string> names;
+  for (const Term& k : s.model().constants()) names.push_back(k.name());
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "p", "c"}));
+  ASSERT_EQ(t.model().constants().size(), 1u);
+  EXPECT_EQ(t.model().value(c), Rational(7));
+  expectModelSatisfies(s);
+}
+
 TEST_P(Engines, OutOfTheLogicIsRefusedAtAdd) {
   Context ctx;
   const Term x = ctx.real("x"), y = ctx.real("y");
