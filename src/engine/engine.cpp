@@ -125,13 +125,18 @@ void Engine::concretiseModel(const std::vector<coordinateQ>& values) {
   // eps stays below (c - A) / B where the two parts pull apart. Take the least
   // such limit (and at most 1).
   const std::vector<Proposition>& props = compiler().propMeanings();
-  // The decided atoms, from the list of atoms: most propositions of a long
-  // incremental run are selectors and gates of popped levels.
-  for (; atomsSeen < props.size(); ++atomsSeen)
-    if (props[atomsSeen].getKind() == Proposition::LINEAR) atoms.push_back(atomsSeen);
-  decidedAtoms.clear();
-  for (const size_t i : atoms)
-    if (i < boolModel.size() && boolModel[i] != l_Undef) decidedAtoms.push_back(i);
+  // The decided atoms, from the variables the model assigns: most variables
+  // of a long incremental run belong to popped levels and have no value.
+  while (isAtom.size() < props.size()) isAtom.push_back(props[isAtom.size()].getKind() == Proposition::LINEAR);
+  auto atom = [&](Var v) { return static_cast<size_t>(v) < isAtom.size() && isAtom[static_cast<size_t>(v)]; };
+  const Solver& solver = compiler().getSolver();
+  for (; rootSeen < static_cast<size_t>(solver.rootAssignments()); ++rootSeen)
+    if (atom(solver.rootVar(static_cast<int>(rootSeen)))) rootAtoms.push_back(static_cast<size_t>(solver.rootVar(static_cast<int>(rootSeen))));
+  decidedAtoms = rootAtoms;
+  for (int k = 0; k < solver.modelVars.size(); ++k)
+    if (atom(solver.modelVars[k])) decidedAtoms.push_back(static_cast<size_t>(solver.modelVars[k]));
+  for (const size_t i : decidedAtoms)
+    if (i >= boolModel.size() || boolModel[i] == l_Undef) internalError("a decided atom without a value in the model");
   FastRational delta(1);
   for (const size_t i : decidedAtoms) {
     const LinearConstraint& ct = props[i].getLinearConstraint();

@@ -165,10 +165,12 @@ private:
   double timeLimit = 0;
   std::vector<FastRational> realModel;
   std::vector<lbool> boolModel;
-  // concretiseModel's: the propositions that are linear atoms (they never
-  // change meaning), of the first atomsSeen; the atoms of the model.
-  std::vector<size_t> atoms;
-  size_t atomsSeen = 0;
+  // concretiseModel's: which propositions are linear atoms (they never
+  // change meaning), of the first isAtom.size(); the atoms among the first
+  // rootSeen assignments at level 0 (they stay); the atoms of the model.
+  std::vector<char> isAtom;
+  size_t rootSeen = 0;
+  std::vector<size_t> rootAtoms;
   std::vector<size_t> decidedAtoms;
   std::vector<Lit> failedAssumptions;
   std::string unknownReason;

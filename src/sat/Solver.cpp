@@ -675,6 +675,7 @@ int searchLimit(double limit) {
 
 bool Solver::solve(const vec<Lit>& assumps) {
   model.clear();
+  modelVars.clear();
   conflict.clear();
   stopped = false;
   if (!ok) return false;
@@ -721,6 +722,11 @@ bool Solver::solve(const vec<Lit>& assumps) {
                   "an lbool is the byte of its assignment");
     model.growTo(nVars());
     if (nVars() > 0) std::memcpy(static_cast<void*>(&model[0]), &assigns[0], static_cast<size_t>(nVars()));
+    // The ones assigned above level 0, for whoever walks the model: in a long
+    // incremental run most variables belong to popped levels and have no
+    // value, and level 0 holds the guards of every popped level.
+    modelVars.clear();
+    for (int i = rootAssignments(); i < trail.size(); ++i) modelVars.push(var(trail[i]));
   } else if (status == l_False && conflict.size() == 0) {
     ok = false;
   }

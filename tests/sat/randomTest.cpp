@@ -54,6 +54,13 @@ bool checkSolve(Solver& s, int nvars, const Cnf& cnf, const std::vector<int>& as
     EXPECT_TRUE(s.verifyModel());
     for (int a : assumps) EXPECT_EQ(s.modelValue(dimacsLit(a)), l_True);
     EXPECT_EQ(s.conflict.size(), 0);
+    // The level-0 assignments and modelVars name every assigned variable
+    // of the model once.
+    std::vector<int> named(static_cast<std::size_t>(s.nVars()), 0);
+    for (int i = 0; i < s.rootAssignments(); ++i) ++named[static_cast<std::size_t>(s.rootVar(i))];
+    for (int i = 0; i < s.modelVars.size(); ++i) ++named[static_cast<std::size_t>(s.modelVars[i])];
+    for (Var v = 0; v < s.nVars(); ++v)
+      EXPECT_EQ(named[static_cast<std::size_t>(v)], s.model[v] == l_Undef ? 0 : 1) << "variable " << v;
   } else if (s.conflict.size() == 0) {
     // No assumption is to blame: the clauses alone are unsatisfiable.
     EXPECT_FALSE(s.okay());
