@@ -166,11 +166,11 @@ SRef ContextData::makeNumber(const FastRational& q) {
   const FastInteger d = a.get_den();
   SRef r = atom(SKind::Numeral, integerText(a.get_num()), NodeSort::Real);
   if (!(d == FastInteger(1))) {
-    const SRef parts[3] = {head("/"), r, atom(SKind::Numeral, integerText(d), NodeSort::Real)};
+    const SRef parts[3] = {opHeads[std::size_t(Op::Div)], r, atom(SKind::Numeral, integerText(d), NodeSort::Real)};
     r = list(parts, 3, NodeSort::Real);
   }
   if (negative) {
-    const SRef parts[2] = {head("-"), r};
+    const SRef parts[2] = {opHeads[std::size_t(Op::Sub)], r};
     r = list(parts, 2, NodeSort::Real);
   }
   info[r].flags |= kNumeral;

@@ -113,6 +113,16 @@ TEST(Rational, ValuesAtTheEdgeOfTheInPlaceForm) {
     Context ctx;
     const Term n = ctx.number(c.q);
     EXPECT_EQ(n.numeral(), c.q) << c.text;
+    // The numeral as SMT-LIB writes it, and as the solver reads it.
+    const mpz_class p = abs(exact.get_num()), d = exact.get_den();
+    std::string written = d == 1 ? p.get_str() : "(/ " + p.get_str() + " " + d.get_str() + ")";
+    if (sgn(exact) < 0) written = "(- " + written + ")";
+    EXPECT_EQ(n.toString(), written);
+    Solver s(ctx);
+    const Term x = ctx.real("x");
+    s.add(x == n);
+    ASSERT_EQ(s.check(), Result::Sat);
+    EXPECT_EQ(s.model().value(x), c.q) << c.text;
   }
 }
 
