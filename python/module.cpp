@@ -28,7 +28,8 @@ hylra::Context& mainContext() {
 // A check lets other Python threads run only when its solver's context is
 // a Context() of its own: the main context is every thread's, and a check
 // reads the context's terms while it runs (a context belongs to one thread
-// at a time).
+// at a time). A check copies no handle, so the counts of handles, which are
+// not atomic, change only while the GIL is held.
 template <class Check>
 hylra::Result checkOn(const hylra::Context& c, Check check) {
   if (c.contextData() == mainContext().contextData()) return check();

@@ -135,7 +135,7 @@ struct SolverData {
   std::vector<SRef> modelConstants;                          // model()'s, kept between calls
   std::vector<SRef> symbolConstants;                         // session symbol (by index) -> context constant, or kNone
   std::vector<std::pair<Term, unsigned>> added;              // assertions made with add, with their levels
-  std::vector<Term> assumptions;                             // of the last check
+  std::vector<SRef> assumptions;                             // of the last check (no handles: a check counts none)
   std::uint32_t deepest = 0;                                 // the deepest term asserted
   bool readScript = false;                                   // terms of unknown depth were asserted
   std::size_t adopted = 0;                                   // symbols of the session already seen by adoptDeclared
@@ -292,7 +292,7 @@ Result Solver::check(const std::vector<Term>& assumptions) {
     SExprPool& store = d.session.store();
     const SRef parts[2] = {d.checkAssumingHead, store.list(list.data(), list.size(), 0, 0)};
     command = store.list(parts, 2, 0, 0);
-    d.assumptions = assumptions;
+    for (const Term& a : assumptions) d.assumptions.push_back(a.id());
   }
   d.execute(command, depth > detail::kDeepTerm || d.readScript);
   return answer(d.session.lastAnswer());
@@ -347,7 +347,7 @@ std::vector<Term> Solver::failedAssumptions() const {
   if (data->session.lastAnswer() != Smt2Interpreter::LastAnswer::Unsat)
     throw Exception("no unsat assumptions: the last check-sat did not answer unsat");
   std::vector<Term> result;
-  for (std::size_t i : data->session.failedAssumptionIndices()) result.push_back(data->assumptions.at(i));
+  for (std::size_t i : data->session.failedAssumptionIndices()) result.push_back(Term(data->ctx, data->assumptions.at(i)));
   return result;
 }
 

@@ -63,7 +63,8 @@ struct SolverData;
 
 // The number of handles to a context (its terms, Context objects, solvers).
 // A plain count, not an atomic one: a context and everything of it belong to
-// one thread at a time, and a term is copied often.
+// one thread at a time, and a term is copied often. A check changes no count
+// (the Python package lets other threads run during one).
 struct Counted {
   std::size_t handles = 0;
 };
