@@ -185,7 +185,7 @@ const FastRational& ContextData::numeralValue(SRef r) const {
 }
 
 SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
-  const std::string_view op = kOpNames[std::size_t(o)];
+  const char* const op = kOpNames[std::size_t(o)];  // for the messages only
   const SExprPool::Mark mark = pool.mark();
   const std::size_t nodes = info.size();
   // Most operations have a few operands: their list is made without a heap

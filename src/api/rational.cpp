@@ -72,8 +72,6 @@ FastRational fromWideUnsigned(unsigned long long n) {
 
 }  // namespace
 
-Rational::Rational() = default;
-Rational::Rational(int n) : num(n) {}
 Rational::Rational(long n) : Rational(static_cast<long long>(n)) {}
 Rational::Rational(long long n) : Rational(make(fromWide(n))) {}
 Rational::Rational(unsigned n) : Rational(make(fromWideUnsigned(n))) {}

@@ -24,8 +24,8 @@ struct RationalAccess;
 
 class Rational {
 public:
-  Rational();  // 0
-  Rational(int n);
+  Rational() = default;  // 0
+  Rational(int n) : num(n) {}  // in place: no call for a coefficient written as an int
   Rational(long n);
   Rational(long long n);
   Rational(unsigned n);
