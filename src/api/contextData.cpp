@@ -236,7 +236,8 @@ SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
     case Op::Ite:
       requireCount(3, 3);
       if (info[operands[0]].sort != NodeSort::Bool) fail("the condition of ite must be Bool");
-      if (info[operands[1]].sort != info[operands[2]].sort) fail("the branches of ite have different sorts: " + shown(r));
+      if (info[operands[1]].sort != info[operands[2]].sort)
+        fail("the branches of ite have different sorts: " + shown(r));
       result = info[operands[1]].sort;
       break;
     case Op::Add:

@@ -77,8 +77,8 @@ struct ContextData : Counted {
   // bound met again is the same node, which the solvers copy and compile once.
   // Small integers are found by value; other numbers in a table of
   // (numerator, denominator) keys, probed linearly.
-  static constexpr int kSmallNumerals = 1024;  // integers in [-kSmallNumerals, kSmallNumerals]
-  std::vector<SRef> smallNumeralNodes;         // their nodes by value (or kNone)
+  static constexpr int kSmallNumerals = 1024;                // integers in [-kSmallNumerals, kSmallNumerals]
+  std::vector<SRef> smallNumeralNodes;                       // their nodes by value (or kNone)
   std::vector<std::pair<std::uint64_t, SRef>> numeralSlots;  // key 0: empty; a power of 2 long
   std::size_t numeralsInSlots = 0;
   std::unordered_map<std::string, SRef> constantsByName;

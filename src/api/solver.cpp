@@ -347,7 +347,8 @@ std::vector<Term> Solver::failedAssumptions() const {
   if (data->session.lastAnswer() != Smt2Interpreter::LastAnswer::Unsat)
     throw Exception("no unsat assumptions: the last check-sat did not answer unsat");
   std::vector<Term> result;
-  for (std::size_t i : data->session.failedAssumptionIndices()) result.push_back(Term(data->ctx, data->assumptions.at(i)));
+  for (std::size_t i : data->session.failedAssumptionIndices())
+    result.push_back(Term(data->ctx, data->assumptions.at(i)));
   return result;
 }
 
@@ -625,7 +626,8 @@ Term Model::eval(const Term& t, bool completion) const {
   ModelValue v;
   try {
     d.inSession([&]() {
-      detail::run(d.ctx->info[t.id()].depth > detail::kDeepTerm, [&]() { v = d.session.values(d.session.store(), {r})[0]; });
+      detail::run(d.ctx->info[t.id()].depth > detail::kDeepTerm,
+                  [&]() { v = d.session.values(d.session.store(), {r})[0]; });
     });
   } catch (...) {
     detail::rethrow();

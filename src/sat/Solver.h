@@ -96,9 +96,9 @@ public:
 
   // Results.
 
-  vec<lbool> model;   // model after a satisfiable solve(), one entry per variable
-  vec<Var> modelVars; // after a satisfiable solve(), the variables it assigned above level 0
-  vec<Lit> conflict;  // negated assumptions that made solve() unsatisfiable
+  vec<lbool> model;    // model after a satisfiable solve(), one entry per variable
+  vec<Var> modelVars;  // after a satisfiable solve(), the variables it assigned above level 0
+  vec<Lit> conflict;   // negated assumptions that made solve() unsatisfiable
   // The assignments at level 0, in order: they only ever grow (between
   // solves, and in a model before modelVars).
   int rootAssignments() const { return trail_lim.size() == 0 ? trail.size() : trail_lim[0]; }

@@ -508,8 +508,8 @@ void Smt2Interpreter::verifyModel() {
                     std::to_string(store.line(term)) + ": " + e.what());
     }
     if (v.sort != Sort::Bool || !v.truth)
-      internalError(std::string("the model falsifies the ") + what + " at line " +
-                    std::to_string(store.line(term)) + ": " + store.toString(term, 300));
+      internalError(std::string("the model falsifies the ") + what + " at line " + std::to_string(store.line(term)) +
+                    ": " + store.toString(term, 300));
   };
   for (const AssertionStack::Assertion& a : stack.assertions()) check(a.term, "assertion");
   for (const Assumption& a : assumptions) check(a.term, "assumption");

@@ -199,8 +199,8 @@ bool TermCompiler::compileDefinition(const SExprPool& pool, SRef r, TermValue& r
     // The errors of the general case, which checks the sides against the first.
     const SRef second = pool.child(r, 2);
     failAt(pool, second,
-         std::string("= expects ") + sortName(side == 1 ? Sort::Real : Sort::Bool) + " arguments, found " +
-             shown(pool, second));
+           std::string("= expects ") + sortName(side == 1 ? Sort::Real : Sort::Bool) + " arguments, found " +
+               shown(pool, second));
   }
   if (x->compiled || t.real.monomials.size() > kMaxDefinitionTerms) {
     // t contains x (compiling it used x), or is too large to copy into every
@@ -479,13 +479,13 @@ TermValue TermCompiler::apply(const Symbol& f, const SExprPool& pool, SRef r) {
   const std::size_t given = pool.size(r) - 1;
   if (given != f.params.size())
     failAt(pool, r,
-         "function " + f.name + " expects " + std::to_string(f.params.size()) + " arguments, given " +
-             std::to_string(given));
+           "function " + f.name + " expects " + std::to_string(f.params.size()) + " arguments, given " +
+               std::to_string(given));
   std::vector<TermValue> args = arguments(pool, r);
   for (std::size_t i = 0; i < given; ++i)
     if (args[i].sort != f.params[i].second)
       failAt(pool, pool.child(r, i + 1),
-           "argument " + std::to_string(i + 1) + " of " + f.name + " must be " + sortName(f.params[i].second));
+             "argument " + std::to_string(i + 1) + " of " + f.name + " must be " + sortName(f.params[i].second));
   // The body sees its parameters and the global symbols, not the bindings
   // around the application.
   std::unordered_map<std::string, std::vector<TermValue>> outer;
@@ -538,8 +538,8 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
     for (std::size_t i = 0; i < argc; ++i)
       if (args[i].sort != s)
         failAt(pool, pool.child(r, i + 1),
-             std::string(headName) + " expects " + sortName(s) + " arguments, found " +
-                 shown(pool, pool.child(r, i + 1)));
+               std::string(headName) + " expects " + sortName(s) + " arguments, found " +
+                   shown(pool, pool.child(r, i + 1)));
   };
   auto requireCount = [&](std::size_t lo, std::size_t hi) {
     if (argc < lo || argc > hi)

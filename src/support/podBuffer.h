@@ -153,8 +153,8 @@ private:
 
   T* items = nullptr;
   std::size_t count = 0;
-  std::size_t capacity = 0;       // values that fit (a mapping: in its populated part)
-  std::size_t mappedBytes = 0;    // a mapping's size
-  std::size_t populatedBytes = 0; // a mapping's pages made present so far
-  bool mapped = false;            // items is a mapping of its own
+  std::size_t capacity = 0;        // values that fit (a mapping: in its populated part)
+  std::size_t mappedBytes = 0;     // a mapping's size
+  std::size_t populatedBytes = 0;  // a mapping's pages made present so far
+  bool mapped = false;             // items is a mapping of its own
 };

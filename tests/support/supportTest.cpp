@@ -12,8 +12,8 @@
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "support/hash.h"
 #include "support/internalError.h"

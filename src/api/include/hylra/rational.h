@@ -20,11 +20,11 @@ namespace hylra {
 namespace detail {
 struct RationalData;
 struct RationalAccess;
-}
+}  // namespace detail
 
 class Rational {
 public:
-  Rational() = default;  // 0
+  Rational() = default;        // 0
   Rational(int n) : num(n) {}  // in place: no call for a coefficient written as an int
   Rational(long n);
   Rational(long long n);
