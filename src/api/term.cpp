@@ -59,7 +59,7 @@ Term make(Op op, const Term* terms, std::size_t count) {
 }
 
 // The operators below pass their operands' nodes, not copies of their
-// handles: each handle copied would cost two atomic counts.
+// handles: each handle copied would cost two count updates.
 Term apply(Op op, const detail::ContextPtr& c, std::initializer_list<SRef> refs) {
   return Term(c, c->apply(op, refs.begin(), refs.size()));
 }

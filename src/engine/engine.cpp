@@ -130,9 +130,10 @@ void Engine::concretiseModel(const std::vector<coordinateQ>& values) {
   while (isAtom.size() < props.size()) isAtom.push_back(props[isAtom.size()].getKind() == Proposition::LINEAR);
   auto atom = [&](Var v) { return static_cast<size_t>(v) < isAtom.size() && isAtom[static_cast<size_t>(v)]; };
   const Solver& solver = compiler().getSolver();
-  for (; rootSeen < static_cast<size_t>(solver.rootAssignments()); ++rootSeen)
-    if (atom(solver.rootVar(static_cast<int>(rootSeen))))
-      rootAtoms.push_back(static_cast<size_t>(solver.rootVar(static_cast<int>(rootSeen))));
+  for (; rootSeen < static_cast<size_t>(solver.rootAssignments()); ++rootSeen) {
+    const Var v = solver.rootVar(static_cast<int>(rootSeen));
+    if (atom(v)) rootAtoms.push_back(static_cast<size_t>(v));
+  }
   decidedAtoms = rootAtoms;
   for (int k = 0; k < solver.modelVars.size(); ++k)
     if (atom(solver.modelVars[k])) decidedAtoms.push_back(static_cast<size_t>(solver.modelVars[k]));

@@ -72,7 +72,6 @@ public:
     std::swap(capacity, o.capacity);
     std::swap(mappedBytes, o.mappedBytes);
     std::swap(populatedBytes, o.populatedBytes);
-    std::swap(mapped, o.mapped);
   }
 
 private:
@@ -84,19 +83,21 @@ private:
 
   void grow(std::size_t need) {
 #if defined(__linux__) && defined(MREMAP_MAYMOVE)
-    if (mapped && need * sizeof(T) <= mappedBytes) {
+    if (mappedBytes != 0 && need * sizeof(T) <= mappedBytes) {
       populate(need);
       return;
     }
 #endif
-    std::size_t wanted = capacity < 8 ? 8 : 2 * capacity;
+    // A mapping doubles its whole size, not the part present so far.
+    const std::size_t room = mappedBytes != 0 ? mappedBytes / sizeof(T) : capacity;
+    std::size_t wanted = room < 8 ? 8 : 2 * room;
     if (wanted < need) wanted = need;
     std::size_t bytes = wanted * sizeof(T);
     void* p = nullptr;
 #if defined(__linux__) && defined(MREMAP_MAYMOVE)
     if (bytes >= kMapBytes) {
       bytes = pages(bytes);
-      if (mapped) {
+      if (mappedBytes != 0) {
         p = mremap(items, mappedBytes, bytes, MREMAP_MAYMOVE);
       } else {
         p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -107,7 +108,6 @@ private:
       if (p == MAP_FAILED) throw std::bad_alloc();
       items = static_cast<T*>(p);
       mappedBytes = bytes;
-      mapped = true;
       populate(need);
       return;
     }
@@ -141,7 +141,7 @@ private:
 
   void release() {
 #if defined(__linux__) && defined(MREMAP_MAYMOVE)
-    if (mapped) {
+    if (mappedBytes != 0) {
       munmap(items, mappedBytes);
       items = nullptr;
       return;
@@ -154,7 +154,6 @@ private:
   T* items = nullptr;
   std::size_t count = 0;
   std::size_t capacity = 0;        // values that fit (a mapping: in its populated part)
-  std::size_t mappedBytes = 0;     // a mapping's size
+  std::size_t mappedBytes = 0;     // not 0: items is a mapping of its own, this long
   std::size_t populatedBytes = 0;  // a mapping's pages made present so far
-  bool mapped = false;             // items is a mapping of its own
 };

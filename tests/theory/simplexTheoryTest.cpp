@@ -160,15 +160,22 @@ TEST(SimplexTheory, BackjumpsAnswerLikeAFreshTheory) {
   }
 }
 
+namespace {
+
+// Registers atom i as bounds[i] on the single variable x: (true, c) is
+// x <= c, (false, c) is x >= c.
+void registerBoundsOnX(SimplexTheory& t, const std::vector<std::pair<bool, int>>& bounds) {
+  const std::vector<std::string> names{"x"};
+  for (std::size_t i = 0; i < bounds.size(); ++i)
+    t.registerAtom(static_cast<Var>(i), formOf({1}, names), bounds[i].first, FastRational(bounds[i].second));
+}
+
+}  // namespace
+
 TEST(SimplexTheory, UnatePropagationFollowsTheBound) {
-  std::vector<std::string> names{"x"};
   SimplexTheory t;
-  std::vector<int> x{1};
   // 0: x <= 1, 1: x <= 3, 2: x >= 2, 3: x >= 0
-  t.registerAtom(0, formOf(x, names), true, FastRational(1));
-  t.registerAtom(1, formOf(x, names), true, FastRational(3));
-  t.registerAtom(2, formOf(x, names), false, FastRational(2));
-  t.registerAtom(3, formOf(x, names), false, FastRational(0));
+  registerBoundsOnX(t, {{true, 1}, {true, 3}, {false, 2}, {false, 0}});
   vec<Lit> conflict, implied;
   ASSERT_TRUE(t.assertLiteral(Lit(0), 0, conflict, implied));  // x <= 1
   std::vector<Lit> got(implied.begin(), implied.end());
@@ -191,14 +198,9 @@ TEST(SimplexTheory, UnatePropagationFollowsTheBound) {
 // until it is revived; the others keep being implied, and asserting the
 // retired atom itself still works (a learnt clause may imply it).
 TEST(SimplexTheory, UnatePropagationPassesOverRetiredAtoms) {
-  std::vector<std::string> names{"x"};
   SimplexTheory t;
-  std::vector<int> x{1};
   // 0: x <= 1, 1: x <= 3, 2: x >= 2, 3: x <= 5
-  t.registerAtom(0, formOf(x, names), true, FastRational(1));
-  t.registerAtom(1, formOf(x, names), true, FastRational(3));
-  t.registerAtom(2, formOf(x, names), false, FastRational(2));
-  t.registerAtom(3, formOf(x, names), true, FastRational(5));
+  registerBoundsOnX(t, {{true, 1}, {true, 3}, {false, 2}, {true, 5}});
   auto impliedBy = [&](Lit p) {
     vec<Lit> conflict, implied;
     EXPECT_TRUE(t.assertLiteral(p, 0, conflict, implied));

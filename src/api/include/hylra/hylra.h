@@ -80,9 +80,7 @@ public:
   Handle(const Handle& o) : p(o.p) { retain(); }
   Handle(Handle&& o) noexcept : p(o.p) { o.p = nullptr; }
   Handle& operator=(Handle o) noexcept {
-    Counted* held = p;
-    p = o.p;
-    o.p = held;
+    std::swap(p, o.p);
     return *this;
   }
   ~Handle() {
