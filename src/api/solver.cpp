@@ -133,6 +133,8 @@ struct SolverData {
   std::size_t seenConstants = 0;                             // constants among them
   std::vector<SRef> walkStack;                               // prepare's, kept between calls
   std::vector<SRef> modelConstants;                          // model()'s, kept between calls
+  std::vector<std::uint32_t> modelSymbols;                   // their symbols' indices, the same
+  std::vector<ModelValue> modelValues;                       // their values, the same
   std::vector<SRef> symbolConstants;                         // session symbol (by index) -> context constant, or kNone
   std::vector<std::pair<Term, unsigned>> added;              // assertions made with add, with their levels
   std::vector<SRef> assumptions;                             // of the last check (no handles: a check counts none)
@@ -306,10 +308,12 @@ Model Solver::model() const {
   m.solver = data;
   m.generation = d.generation;
   std::vector<SRef>& constants = d.modelConstants;
+  std::vector<std::uint32_t>& indices = d.modelSymbols;
   constants.clear();
+  indices.clear();
   const std::vector<Symbol>& symbols = d.session.assertionStack().symbols().all();
   if (d.symbolConstants.size() > symbols.size()) d.symbolConstants.clear();
-  d.symbolConstants.resize(symbols.size(), detail::kNone);
+  if (d.symbolConstants.size() < symbols.size()) d.symbolConstants.resize(symbols.size(), detail::kNone);
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     const Symbol& s = symbols[i];
     if (!s.alive || s.kind != Symbol::Declared) continue;
@@ -323,17 +327,24 @@ Model Solver::model() const {
       constant = known->second;
     }
     constants.push_back(d.prepare(constant));
+    indices.push_back(std::uint32_t(i));
   }
-  std::vector<ModelValue> values;
+  std::vector<ModelValue>& values = d.modelValues;
   try {
-    d.inSession([&]() { values = d.session.values(d.session.store(), constants); });
+    d.inSession([&]() {
+      d.session.declaredValues(d.session.store(), constants.empty() ? 0 : constants[0], indices, values);
+    });
   } catch (...) {
     detail::rethrow();
   }
-  m.entries.reserve(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    m.entries.push_back(
-        Model::Entry{constants[i], values[i].truth, detail::RationalAccess::make(std::move(values[i].number))});
+  m.entries.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    Model::Entry& e = m.entries[i];
+    e.constant = constants[i];
+    e.real = values[i].sort == ::Sort::Real;
+    e.truth = values[i].truth;
+    if (e.real) e.number = detail::RationalAccess::make(values[i].number);
+  }
   return m;
 }
 
@@ -639,10 +650,13 @@ Term Model::eval(const Term& t, bool completion) const {
 // A constant of the context that no assertion of the solver mentions may
 // take any value: it reads 0 (false), as in a completed model.
 Rational Model::value(const Term& t) const {
+  // A constant of the model is found first: its entry knows its sort.
+  if (const Entry* e = find(t)) {
+    if (!e->real) throw Exception("value expects a Real term");
+    return e->number;
+  }
   if (t.isNull() || !t.isReal()) throw Exception("value expects a Real term");
   if (solver && t.isConstant()) {
-    const Entry* e = find(t);
-    if (e) return e->number;
     sameContext(*solver, t);
     if (!solver->session.assertionStack().symbols().find(t.name())) return Rational(0);
   }
@@ -650,10 +664,12 @@ Rational Model::value(const Term& t) const {
 }
 
 bool Model::boolValue(const Term& t) const {
+  if (const Entry* e = find(t)) {
+    if (e->real) throw Exception("boolValue expects a Bool term");
+    return e->truth;
+  }
   if (t.isNull() || !t.isBool()) throw Exception("boolValue expects a Bool term");
   if (solver && t.isConstant()) {
-    const Entry* e = find(t);
-    if (e) return e->truth;
     sameContext(*solver, t);
     if (!solver->session.assertionStack().symbols().find(t.name())) return false;
   }

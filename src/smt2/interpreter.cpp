@@ -532,6 +532,15 @@ std::vector<ModelValue> Smt2Interpreter::values(const SExprPool& pool, const std
   return result;
 }
 
+void Smt2Interpreter::declaredValues(const SExprPool& pool, SRef at, const std::vector<std::uint32_t>& symbols,
+                                     std::vector<ModelValue>& out) {
+  out.resize(symbols.size());
+  if (symbols.empty()) return;
+  requireModel(pool, at);
+  const std::vector<Symbol>& all = stack.symbols().all();
+  for (std::size_t i = 0; i < symbols.size(); ++i) out[i] = declaredValue(*engine, all[symbols[i]]);
+}
+
 void Smt2Interpreter::setTimeLimit(double seconds) {
   timeLimit = seconds;
   engine->setTimeLimit(seconds);

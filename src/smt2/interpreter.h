@@ -8,6 +8,7 @@
 // check-sat into optimisation (objectives.h, interpreterObjectives.cpp).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -65,6 +66,12 @@ public:
   // The values of `terms` in the model of the last check, as get-value
   // computes them; throws Smt2Error when there is no current model.
   std::vector<ModelValue> values(const SExprPool& pool, const std::vector<SRef>& terms);
+  // The values of declared constants, by their index in
+  // assertionStack().symbols().all() (each alive and declared), into `out`
+  // (its numbers reused); as values() with their names, without looking them
+  // up. `at` places the error when there is no current model.
+  void declaredValues(const SExprPool& pool, SRef at, const std::vector<std::uint32_t>& symbols,
+                      std::vector<ModelValue>& out);
   // After unsat: the names of the core and the positions, in the list of
   // check-sat-assuming, of the failed assumptions. After unknown: the reason.
   const std::vector<std::string>& unsatCore() const { return lastCore; }

@@ -191,6 +191,29 @@ TEST(Solver, ModelValuesOfEitherFormOutliveTheirModel) {
   EXPECT_EQ((bx * Rational(3)).toString(), "123456789012345678901");
 }
 
+// value() and boolValue() read a constant's entry by its sort, in a small
+// model (searched in order) and in a large one (searched by an index).
+TEST(Solver, ModelReadsRefuseTheOtherSort) {
+  for (const int extra : {0, 40}) {
+    Context ctx;
+    const Term x = ctx.real("x"), p = ctx.boolean("p");
+    Solver s(ctx);
+    s.add(x == Rational(7, 3) && !p);
+    for (int i = 0; i < extra; ++i) s.add(ctx.real("y" + std::to_string(i)) >= i);
+    ASSERT_EQ(s.check(), Result::Sat);
+    const Model m = s.model();
+    EXPECT_EQ(m.value(x), Rational(7, 3)) << extra;
+    EXPECT_FALSE(m.boolValue(p)) << extra;
+    EXPECT_EQ(errorOf([&] { m.value(p); }), "value expects a Real term") << extra;
+    EXPECT_EQ(errorOf([&] { m.boolValue(x); }), "boolValue expects a Bool term") << extra;
+    EXPECT_EQ(errorOf([&] { m.value(Term()); }), "value expects a Real term") << extra;
+    EXPECT_EQ(errorOf([&] { m.boolValue(x > 2); }), "");
+    EXPECT_TRUE(m.boolValue(x > 2)) << extra;
+    EXPECT_EQ(m.value(3 * x), Rational(7)) << extra;
+    if (extra) EXPECT_GE(m.value(ctx.real("y39")), Rational(39));
+  }
+}
+
 TEST(Terms, ConstantsAreNamedOnceWithOneSort) {
   Context ctx;
   const Term x = ctx.real("x");

@@ -263,9 +263,10 @@ private:
   // Real's; most are held in place). Handles are made when asked for, so a
   // model costs no reference count per constant.
   struct Entry {
-    std::uint32_t constant;
-    bool truth;
-    Rational number;
+    std::uint32_t constant = 0;
+    bool real = false;   // the constant's sort; its value is
+    bool truth = false;  // this for a Bool constant,
+    Rational number;     // this for a Real one
   };
   std::shared_ptr<detail::SolverData> solver;
   std::uint64_t generation = 0;
