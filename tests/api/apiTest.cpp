@@ -210,7 +210,9 @@ TEST(Solver, ModelReadsRefuseTheOtherSort) {
     EXPECT_EQ(errorOf([&] { m.boolValue(x > 2); }), "");
     EXPECT_TRUE(m.boolValue(x > 2)) << extra;
     EXPECT_EQ(m.value(3 * x), Rational(7)) << extra;
-    if (extra) EXPECT_GE(m.value(ctx.real("y39")), Rational(39));
+    if (extra) {
+      EXPECT_GE(m.value(ctx.real("y39")), Rational(39));
+    }
   }
 }
 
