@@ -66,7 +66,7 @@ Answer Engine::checkUntil(const std::vector<Lit>& assumptions, const Deadline& d
       break;
     }
     case Answer::Unknown:
-      unknownReason = "timeout";
+      unknownReason = budgetSpent() ? "budget" : "timeout";
       break;
   }
   checkTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -103,6 +103,12 @@ public:
   // online engine can, the offline one cannot (optimize() then answers
   // Unknown, reason "optimisation needs the online engine").
   virtual bool canOptimize() const { return false; }
+
+  // A budget of conflicts for the checks from now on (0: none): a check
+  // that spends it answers Unknown with the reason "budget". Returns false
+  // when this engine keeps no budget (the offline one).
+  virtual bool setConflictBudget(std::uint64_t) { return false; }
+  virtual bool budgetSpent() const { return false; }
   // Decides the clauses under the assumptions like check(); on Sat also
   // finds the optimum of every objective, in the given priority, and
   // optima() has one Optimum per objective. The model is then one that

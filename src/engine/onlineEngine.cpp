@@ -28,6 +28,7 @@ void OnlineEngine::registerNewAtoms() {
 Answer OnlineEngine::decide(const vec<Lit>& assumptions, const Deadline& deadline) {
   registerNewAtoms();
   sat.setDeadline(deadline.isSet() ? &deadline : nullptr);
+  sat.startBudget();
   const bool found = sat.solve(assumptions);
   sat.setDeadline(nullptr);
   if (sat.interrupted()) return Answer::Unknown;

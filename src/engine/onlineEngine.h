@@ -23,6 +23,11 @@ public:
   const OnlineSolver& solver() const { return sat; }
 
   bool canOptimize() const override { return true; }
+  bool setConflictBudget(std::uint64_t conflicts) override {
+    sat.setConflictBudget(conflicts);
+    return true;
+  }
+  bool budgetSpent() const override { return sat.budgetSpent(); }
 
 protected:
   Answer decide(const vec<Lit>& assumptions, const Deadline& deadline) override;

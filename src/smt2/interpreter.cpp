@@ -329,7 +329,118 @@ void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
   defineNamed(std::move(named));
   modelCurrent = false;
   stack.assertFormula(engine->compiler(), p, term, trackedName);
+  if (!facts.guarded.empty()) pendRows(guardedValues.add(facts.guarded), lit_Undef);
   success();
+}
+
+void Smt2Interpreter::pendRows(std::vector<GuardedValues::Row> rows, Lit condition) {
+  if (rows.empty()) return;
+  pendingRows.push_back(PendingRows{std::move(rows), condition});
+}
+
+Answer Smt2Interpreter::decideWithRows(const std::vector<Lit>& assumed) {
+  // Rows are linked at level 0 only: nothing made there is retired by a pop.
+  if (pendingRows.empty() || stack.level() != 0) return optimize(assumed);
+  // The rows make every check of the search dearer; they pay where the
+  // search is long (a relaxation of an infeasible program), not where a
+  // model is found soon. A first search gets a budget of conflicts, and the
+  // rows come in when it spends it; the search then goes on with them,
+  // keeping what it learnt. With a time limit, both share it.
+  if (searchBeforeRows > 0 && objectives.empty() && engine->setConflictBudget(searchBeforeRows)) {
+    const auto start = std::chrono::steady_clock::now();
+    const Answer probe = optimize(assumed);
+    const bool spent = engine->budgetSpent();
+    engine->setConflictBudget(0);
+    if (!spent) return probe;
+    if (timeLimit > 0) {
+      const double left = timeLimit - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      engine->setTimeLimit(left > 0 ? left : -1);
+    }
+  }
+  std::vector<PendingRows> rows;
+  rows.swap(pendingRows);
+  for (const PendingRows& r : rows) linkGuardedValues(r.rows, r.condition);
+  const Answer answer = optimize(assumed);
+  engine->setTimeLimit(timeLimit);
+  return answer;
+}
+
+void Smt2Interpreter::linkGuardedValues(const std::vector<GuardedValues::Row>& rows, Lit condition) {
+  if (rows.empty()) return;
+  FormulaCompiler& fc = engine->compiler();
+  compileKept([&](TermCompiler& tc, SExprPool&) {
+    auto unit = [&](Lit p) {
+      vec<Lit> clause;
+      clause.push(p);
+      fc.addClause(clause);
+    };
+    // A row holds where its facts do: always, or under the condition.
+    auto holds = [&](Lit p) {
+      if (condition == lit_Undef)
+        unit(p);
+      else
+        fc.addBinaryClause(~condition, p);
+    };
+    // A family of one variable v, form = c0 or c1 as v is false or true,
+    // already carries v's bit: r = (form - c0) / (c1 - c0). Its facts are
+    // the bit's clauses, and only its range is new; the rows of this batch
+    // over v use that form for r, so no variable or row is added for it.
+    // (The carriers hold under this batch's condition only.)
+    struct Carrier {
+      const GuardedValues::Row* row;  // c0 = constant, c1 - c0 = the coefficient
+    };
+    std::unordered_map<Var, Carrier> carriers;
+    for (const GuardedValues::Row& row : rows) {
+      if (row.coefficients.size() != 1 || row.coefficients[0].second.isZero()) continue;
+      const Var v = row.coefficients[0].first;
+      if (carriers.count(v) || bitVariables.count(v)) continue;
+      carriers.emplace(v, Carrier{&row});
+      LinearTerm low = row.form, high = row.form;  // form - c0, form - c1
+      low.constant = -row.constant;
+      high.constant = -(row.constant + row.coefficients[0].second);
+      const bool rising = row.coefficients[0].second.sign() > 0;
+      holds(tc.atom(low, rising ? GREATER_OR_EQUAL : LESS_OR_EQUAL));
+      holds(tc.atom(high, rising ? LESS_OR_EQUAL : GREATER_OR_EQUAL));
+      ++guardedRows;
+    }
+    for (const GuardedValues::Row& row : rows) {
+      if (row.coefficients.size() == 1) {
+        auto c = carriers.find(row.coefficients[0].first);
+        if (c != carriers.end() && c->second.row == &row) continue;
+      }
+      // row.form - constant - sum c_i r_i = 0
+      LinearTerm d = row.form;
+      d.constant = -row.constant;
+      for (const auto& c : row.coefficients) {
+        auto carrier = carriers.find(c.first);
+        if (carrier != carriers.end()) {
+          // c_i r = c_i (form - c0) / (c1 - c0)
+          const GuardedValues::Row& by = *carrier->second.row;
+          LinearTerm r = by.form;
+          r.constant = -by.constant;
+          d.addScaled(r, -c.second / by.coefficients[0].second);
+          continue;
+        }
+        auto made = bitVariables.find(c.first);
+        if (made == bitVariables.end()) {
+          // r = 1 when v holds, 0 otherwise.
+          const unsigned r = fc.getNumVar(names.fresh("bit"));
+          made = bitVariables.emplace(c.first, r).first;
+          const LinearTerm bit = LinearTerm::variable(r);
+          LinearTerm bitMinusOne = bit;
+          bitMinusOne.constant = FastRational(-1);
+          unit(tc.atom(bit, GREATER_OR_EQUAL));
+          unit(tc.atom(bitMinusOne, LESS_OR_EQUAL));
+          fc.addBinaryClause(mkLit(c.first, true), tc.atom(bitMinusOne, GREATER_OR_EQUAL));
+          fc.addBinaryClause(mkLit(c.first), tc.atom(bit, LESS_OR_EQUAL));
+        }
+        d.addScaled(LinearTerm::variable(made->second), -c.second);
+      }
+      holds(tc.atom(d, LESS_OR_EQUAL));
+      holds(tc.atom(d, GREATER_OR_EQUAL));
+      ++guardedRows;
+    }
+  });
 }
 
 void Smt2Interpreter::cmdPush(const SExprPool& pool, SRef c) {
@@ -361,6 +472,9 @@ void Smt2Interpreter::resetAssertions() {
   newEngine();
   stack.reset(options.globalDeclarations());
   knownBounds.clear();
+  guardedValues.clear();
+  pendingRows.clear();
+  bitVariables.clear();
   objectives.clear();
   assumptions.clear();
   last = LastAnswer::None;
@@ -410,12 +524,22 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
     const SRef list = pool.child(c, 1);
     if (!pool.isList(list)) failAt(pool, list, "check-sat-assuming expects a list of assumptions");
     std::vector<Assumption> made;
+    // At level 0 an assumption's implications are read as a fact's are, and
+    // the rows they imply are added under the assumption (nothing made at
+    // level 0 is retired by a pop).
+    const bool guarding = stack.level() == 0;
+    std::vector<std::vector<GuardedValues::Fact>> guarded(pool.size(list));
     TermCompiler::NamedTerms named = compileKept([&](TermCompiler& tc, SExprPool& store) {
       for (std::size_t i = 0; i < pool.size(list); ++i) {
         const SRef a = store.keep(pool, pool.child(list, i));
-        made.push_back(Assumption{a, tc.compileFormula(store, a)});
+        made.push_back(Assumption{a, guarding ? tc.compileGuarded(store, a, guarded[i]) : tc.compileFormula(store, a)});
       }
     });
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      if (guarded[i].empty()) continue;
+      GuardedValues families;
+      pendRows(families.add(guarded[i]), made[i].lit);
+    }
     for (const Assumption& a : made) assumed.push_back(a.lit);
     assumptions = std::move(made);
     defineNamed(std::move(named));
@@ -423,7 +547,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
 
   const auto start = std::chrono::steady_clock::now();
   ++checks;
-  const Answer answer = optimize(assumed);
+  const Answer answer = decideWithRows(assumed);
   lastCore.clear();
   lastFailedAssumptions.clear();
   lastFailedIndices.clear();
@@ -712,5 +836,6 @@ void Smt2Interpreter::cmdEcho(const SExprPool& pool, SRef c) {
 
 void Smt2Interpreter::printStatistics(std::ostream& out) const {
   out << " :check-sat-commands " << checks << "\n";
+  if (guardedRows) out << " :guarded-rows " << guardedRows << "\n";
   engine->printStatistics(out);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -82,6 +83,11 @@ public:
   const std::vector<Optimum>& optima() const { return lastOptima.optima; }
   // The time limit of each check from now on (as --timeout).
   void setTimeLimit(double seconds);
+  // Conflicts a check at level 0 may spend before the rows implied by
+  // guarded values (guardedValues.h) join the search; 0: they join before
+  // the first check that finds them pending.
+  static constexpr std::uint64_t kSearchBeforeRows = 300;
+  void setSearchBeforeRows(std::uint64_t conflicts) { searchBeforeRows = conflicts; }
 
 private:
   struct Assumption {
@@ -119,6 +125,15 @@ private:
   void cmdDeclareFun(const SExprPool& pool, SRef c, bool isConst);
   void cmdDefineFun(const SExprPool& pool, SRef c);
   void cmdAssert(const SExprPool& pool, SRef c);
+  // Adds the rows of completed families of guarded values (guardedValues.h),
+  // as permanent facts or, when `condition` is not lit_Undef, under it; and
+  // the bit variables they use (definitions, always at level 0).
+  void linkGuardedValues(const std::vector<GuardedValues::Row>& rows, Lit condition);
+  // Keeps rows until a check at level 0 needs them (decideWithRows).
+  void pendRows(std::vector<GuardedValues::Row> rows, Lit condition);
+  // optimize(), with the pending rows linked when a first search spends
+  // searchBeforeRows conflicts.
+  Answer decideWithRows(const std::vector<Lit>& assumed);
   void cmdCheckSat(const SExprPool& pool, SRef c, bool assuming);
   void cmdPush(const SExprPool& pool, SRef c);
   void cmdPop(const SExprPool& pool, SRef c);
@@ -152,6 +167,15 @@ private:
   InternalNames names;  // of the engine's variables
   AssertionStack stack;
   KnownBounds knownBounds;              // set by the permanent facts (unnamed level-0 assertions) until reset
+  GuardedValues guardedValues;          // implications among the permanent facts, until reset
+  struct PendingRows {
+    std::vector<GuardedValues::Row> rows;
+    Lit condition;  // lit_Undef: permanent
+  };
+  std::vector<PendingRows> pendingRows;
+  std::uint64_t searchBeforeRows = kSearchBeforeRows;
+  std::unordered_map<Var, unsigned> bitVariables;  // engine variable -> its 0/1 numeric variable (guardedValues.h)
+  std::uint64_t guardedRows = 0;        // rows linkGuardedValues added
   std::vector<Assumption> assumptions;  // of the last check-sat-assuming
   std::string logic;
   std::string declaredStatus;  // :status for the next check-sat

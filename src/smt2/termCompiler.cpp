@@ -131,12 +131,14 @@ Lit TermCompiler::compileFact(const SExprPool& pool, SRef r) {
   rootPool = &pool;
   root = r;
   collecting = true;
+  startNoting();
   try {
     const bool conjunction = pool.isList(r) && pool.size(r) >= 2 && pool.isSymbol(pool.child(r, 0), "and");
     if (!conjunction) {
       const TermValue v = compileConjunct(pool, r);
       if (v.sort != Sort::Bool) failAt(pool, r, "expected a Bool term, found a Real term: " + shown(pool, r));
-      collecting = false;
+      collectGuarded(v.lit, staged.guarded);
+      collecting = noting = false;
       return v.lit;
     }
     // As compileList does for and: every conjunct first, then the sorts.
@@ -150,12 +152,34 @@ Lit TermCompiler::compileFact(const SExprPool& pool, SRef r) {
         failAt(pool, pool.child(r, i + 1), "and expects Bool arguments, found " + shown(pool, pool.child(r, i + 1)));
       lits.push_back(args[i].lit);
     }
-    collecting = false;
+    for (Lit p : lits) collectGuarded(p, staged.guarded);
+    collecting = noting = false;
     return gateAnd(lits);
   } catch (...) {
-    collecting = false;
+    collecting = noting = false;
     throw;
   }
+}
+
+Lit TermCompiler::compileGuarded(const SExprPool& pool, SRef r, std::vector<GuardedValues::Fact>& out) {
+  startNoting();
+  try {
+    const Lit p = compileFormula(pool, r);
+    collectGuarded(p, out);
+    noting = false;
+    return p;
+  } catch (...) {
+    noting = false;
+    throw;
+  }
+}
+
+void TermCompiler::startNoting() {
+  noting = true;
+  gateBase = -1;
+  gateSpans.clear();
+  gateOperands.clear();
+  equalityGates.clear();
 }
 
 TermCompiler::Facts TermCompiler::takeFacts() {
@@ -278,7 +302,63 @@ Lit TermCompiler::gateAnd(std::vector<Lit>& operands) {
   if (operands.size() == 1) return operands[0];
   const Lit g = fc.newAuxiliary();
   fc.genAnd(g, operands);
+  if (noting) noteGate(g, operands);
   return g;
+}
+
+void TermCompiler::noteGate(Lit g, const std::vector<Lit>& operands) {
+  if (gateBase < 0) gateBase = var(g);
+  const std::size_t i = std::size_t(var(g) - gateBase);
+  if (gateSpans.size() <= i) gateSpans.resize(i + 1, {0, 0});
+  gateSpans[i] = {std::uint32_t(gateOperands.size()), std::uint32_t(operands.size())};
+  gateOperands.insert(gateOperands.end(), operands.begin(), operands.end());
+}
+
+bool TermCompiler::isGate(Lit p) const {
+  if (sign(p) || gateBase < 0 || var(p) < gateBase) return false;
+  const std::size_t i = std::size_t(var(p) - gateBase);
+  return i < gateSpans.size() && gateSpans[i].second > 0;
+}
+
+void TermCompiler::collectGuarded(Lit fact, std::vector<GuardedValues::Fact>& out) {
+  // The literals the fact asserts: through its and-gates, down to those
+  // that are no and-gate. Each that is an implication, the negation of
+  // and(guard, not E) with E an equality gate, is collected; the guard is
+  // read through its and-gates as well.
+  auto operands = [&](Lit g) {
+    const auto span = gateSpans[std::size_t(var(g) - gateBase)];
+    return std::vector<Lit>(gateOperands.begin() + span.first, gateOperands.begin() + span.first + span.second);
+  };
+  auto leaves = [&](Lit top, std::vector<Lit>& out, std::size_t limit) {
+    std::vector<Lit> stack{top};
+    while (!stack.empty() && out.size() <= limit) {
+      const Lit p = stack.back();
+      stack.pop_back();
+      if (isGate(p)) {
+        for (Lit q : operands(p)) stack.push_back(q);
+      } else {
+        out.push_back(p);
+      }
+    }
+  };
+  std::vector<Lit> asserted;
+  leaves(fact, asserted, std::size_t(-1));
+  for (Lit f : asserted) {
+    if (!isGate(~f)) continue;
+    const std::vector<Lit> both = operands(~f);
+    if (both.size() != 2) continue;
+    for (int e = 0; e < 2; ++e) {
+      const Lit notEquality = both[std::size_t(e)];
+      auto equality = sign(notEquality) ? equalityGates.find(var(notEquality)) : equalityGates.end();
+      if (equality == equalityGates.end()) continue;
+      GuardedValues::Fact g;
+      leaves(both[std::size_t(1 - e)], g.guard, GuardedValues::kMaxVars);
+      if (g.guard.size() > GuardedValues::kMaxVars) break;
+      g.d = equality->second;
+      out.push_back(std::move(g));
+      break;
+    }
+  }
 }
 
 Lit TermCompiler::gateIff(Lit a, Lit b) {
@@ -309,6 +389,7 @@ Lit TermCompiler::realEquality(const LinearTerm& a, const LinearTerm& b) {
   d.addScaled(b, FastRational(-1));
   std::vector<Lit> both{atom(d, LESS_OR_EQUAL), atom(d, GREATER_OR_EQUAL)};
   const Lit g = gateAnd(both);
+  if (noting && isGate(g) && !equalityGates.count(var(g))) equalityGates.emplace(var(g), d);
   if (collecting && d.monomials.size() == 1 && g != fc.trueVar() && g != ~fc.trueVar()) {
     lastEquality.made = true;
     lastEquality.lit = g;

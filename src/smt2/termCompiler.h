@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "smt2/guardedValues.h"
 #include "smt2/knownBounds.h"
 #include "smt2/symbols.h"
 #include "smt2reader/sexpr.h"
@@ -79,6 +80,8 @@ public:
     // Real constants (by name) and the compiled terms they stand for.
     std::vector<std::pair<std::string, LinearTerm>> definitions;
     KnownBounds bounds;
+    // Implications (=> guard (= t c)) the fact asserts (guardedValues.h).
+    std::vector<GuardedValues::Fact> guarded;
   };
   // A Bool term asserted at level 0 without a name at its root, compiled like
   // compileFormula except at its top (the term, or each conjunct of a
@@ -90,6 +93,9 @@ public:
   // keep once the assertion is made.
   Lit compileFact(const SExprPool& pool, SRef r);
   Facts takeFacts();
+  // compileFormula, and the implications (=> guard (= t c)) that the
+  // formula's literal asserts, read as compileFact reads them, into `out`.
+  Lit compileGuarded(const SExprPool& pool, SRef r, std::vector<GuardedValues::Fact>& out);
 
   // The terms named since the last call, in the order met, for the caller to
   // define. The pools of the terms compiled since must still hold them.
@@ -142,6 +148,13 @@ private:
   int environmentOf(int scope, std::unordered_map<int, int>& made, std::vector<TermEnvironment>& environments);
 
   Lit gateAnd(std::vector<Lit>& operands);
+  // While compileFact runs, the and-gates and equality gates it makes are
+  // remembered, so that the implications its literal asserts can be read
+  // back (collectGuarded).
+  void startNoting();
+  void noteGate(Lit g, const std::vector<Lit>& operands);
+  bool isGate(Lit p) const;  // p is positive, a gate noted
+  void collectGuarded(Lit fact, std::vector<GuardedValues::Fact>& out);
   Lit gateIff(Lit a, Lit b);
   Lit gateIte(Lit c, Lit a, Lit b);
   Lit realEquality(const LinearTerm& a, const LinearTerm& b);
@@ -183,6 +196,14 @@ private:
     comparator op = LESS_OR_EQUAL;  // the atom's; an equality's is d = 0
   };
   LastComparison lastAtom, lastEquality;
+  // The gates made while compileFact runs: operands of and-gates (by
+  // variable from gateBase) and the difference d of each equality gate
+  // (d = 0).
+  bool noting = false;
+  Var gateBase = -1;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> gateSpans;  // (first, count) in gateOperands; count 0: no gate
+  std::vector<Lit> gateOperands;
+  std::unordered_map<Var, LinearTerm> equalityGates;
 };
 
 // The largest definition (in variables) a constant is replaced with: a larger

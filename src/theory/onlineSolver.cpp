@@ -131,6 +131,10 @@ int OnlineSolver::theoryPhase(Var v) {
 
 bool OnlineSolver::stopRequested() {
   if (checkInterrupted) return true;
+  if (budgetEnd != 0 && conflicts >= budgetEnd) {
+    spent = true;
+    return true;
+  }
   if (!deadline) return false;
   if (++stopPolls % 16 != 0) return false;
   return pastDeadline();

@@ -39,6 +39,20 @@ public:
     simplex.registerAtom(v, form, upper, rhs);
   }
 
+  // A solve() that meets `count` more conflicts (from the next solve on;
+  // 0: no budget) stops as if interrupted, and budgetSpent() says so.
+  void setConflictBudget(uint64_t count) {
+    conflictBudget = count;
+    budgetEnd = 0;
+    spent = false;
+  }
+  bool budgetSpent() const { return spent; }
+  // Starts the budget of the solve about to run.
+  void startBudget() {
+    budgetEnd = conflictBudget ? conflicts + conflictBudget : 0;
+    spent = false;
+  }
+
   // The deadline that the next solve() polls (it must outlive the solve;
   // nullptr: none).
   void setDeadline(const Deadline* when) {
@@ -82,6 +96,8 @@ private:
   vec<Lit> implied;               // scratch
   const Deadline* deadline = nullptr;
   unsigned stopPolls = 0;
+  uint64_t conflictBudget = 0, budgetEnd = 0;  // budgetEnd: conflicts at which this solve stops (0: none)
+  bool spent = false;
   uint64_t unatePropagations = 0;
   uint64_t rowPropagations = 0;
   unsigned rowPassSkip = 0;  // a row pass is made once in 2^rowPassSkip times

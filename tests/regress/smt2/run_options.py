@@ -7,7 +7,7 @@ level of the program with one engine. Every run is limited in processor time.
       unknown, (get-info :reason-unknown) answers (:reason-unknown timeout),
       and the session goes on; the same for an SMT-LIB 1 benchmark. HARD.smt2
       (one check-sat, SMT-LIB 2) and HARD.smt (SMT-LIB 1) must each take the
-      engine several seconds, so that a limit of a millisecond always
+      engine far longer than a millisecond, so that a limit of a millisecond always
       interrupts it. A limit that is not reached changes nothing, and a
       malformed one is refused.
 
