@@ -331,9 +331,8 @@ Model Solver::model() const {
   }
   std::vector<ModelValue>& values = d.modelValues;
   try {
-    d.inSession([&]() {
-      d.session.declaredValues(d.session.store(), constants.empty() ? 0 : constants[0], indices, values);
-    });
+    d.inSession(
+        [&]() { d.session.declaredValues(d.session.store(), constants.empty() ? 0 : constants[0], indices, values); });
   } catch (...) {
     detail::rethrow();
   }

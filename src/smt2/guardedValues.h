@@ -52,10 +52,10 @@ public:
 
 private:
   struct Family {
-    std::vector<Var> vars;  // increasing
-    LinearTerm form;        // leading coefficient 1, no constant
+    std::vector<Var> vars;                                   // increasing
+    LinearTerm form;                                         // leading coefficient 1, no constant
     std::unordered_map<std::uint32_t, FastRational> values;  // sign pattern (bit i: vars[i] true) -> value
-    bool finished = false;  // complete (its row made) or broken
+    bool finished = false;                                   // complete (its row made) or broken
   };
   std::unordered_map<std::string, Family> families;  // by variables and form
 };

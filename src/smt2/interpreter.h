@@ -10,10 +10,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
@@ -166,8 +166,8 @@ private:
   std::unique_ptr<Engine> engine;
   InternalNames names;  // of the engine's variables
   AssertionStack stack;
-  KnownBounds knownBounds;              // set by the permanent facts (unnamed level-0 assertions) until reset
-  GuardedValues guardedValues;          // implications among the permanent facts, until reset
+  KnownBounds knownBounds;      // set by the permanent facts (unnamed level-0 assertions) until reset
+  GuardedValues guardedValues;  // implications among the permanent facts, until reset
   struct PendingRows {
     std::vector<GuardedValues::Row> rows;
     Lit condition;  // lit_Undef: permanent
@@ -175,8 +175,8 @@ private:
   std::vector<PendingRows> pendingRows;
   std::uint64_t searchBeforeRows = kSearchBeforeRows;
   std::unordered_map<Var, unsigned> bitVariables;  // engine variable -> its 0/1 numeric variable (guardedValues.h)
-  std::uint64_t guardedRows = 0;        // rows linkGuardedValues added
-  std::vector<Assumption> assumptions;  // of the last check-sat-assuming
+  std::uint64_t guardedRows = 0;                   // rows linkGuardedValues added
+  std::vector<Assumption> assumptions;             // of the last check-sat-assuming
   std::string logic;
   std::string declaredStatus;  // :status for the next check-sat
   unsigned statusLine = 0;
