@@ -6,6 +6,9 @@
 // with both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +152,63 @@ TEST(GuardedValues, RowsJoinWhenAskedAtOnce) {
                       Smt2Interpreter::kSearchBeforeRows, &statistics),
             "sat\n");
   EXPECT_EQ(statistics.find(":guarded-rows"), std::string::npos) << statistics;
+}
+
+// Random families (complete or with a pattern missing, affine or not, over
+// one to three Booleans shared between families) under random bounds and
+// sums of their values: the rows, joining before the first check, must give
+// the answers of the search without them, with each engine.
+TEST(GuardedValues, RandomFamiliesGiveTheAnswersOfTheSearchWithoutRows) {
+  std::mt19937 random(20270102);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+  unsigned linked = 0;
+  for (int round = 0; round < 120; ++round) {
+    std::ostringstream script;
+    const int booleans = 4, families = pick(1, 3);
+    for (int i = 0; i < booleans; ++i) script << "(declare-const b" << i << " Bool)";
+    for (int f = 0; f < families; ++f) {
+      script << "(declare-const t" << f << " Real)";
+      const int k = pick(1, 3);
+      std::vector<int> vars;
+      while (int(vars.size()) < k) {
+        const int v = pick(0, booleans - 1);
+        if (std::find(vars.begin(), vars.end(), v) == vars.end()) vars.push_back(v);
+      }
+      std::vector<int> coefficient(k);
+      for (int& c : coefficient) c = pick(-3, 3);
+      const int base = pick(-2, 2), missing = pick(0, 3) == 0 ? pick(0, (1 << k) - 1) : -1;
+      const int bent = pick(0, 3) == 0 ? pick(0, (1 << k) - 1) : -1;
+      script << "(assert (and";
+      for (int m = 0; m < (1 << k); ++m) {
+        if (m == missing) continue;
+        int value = base + (m == bent ? 1 : 0);
+        script << " (=> (and";
+        for (int i = 0; i < k; ++i) {
+          value += (m >> i & 1) ? coefficient[i] : 0;
+          script << ((m >> i & 1) ? " b" : " (not b") << vars[i] << ((m >> i & 1) ? "" : ")");
+        }
+        script << ") (= t" << f << ' ' << (value < 0 ? "(- " + std::to_string(-value) + ")" : std::to_string(value))
+               << "))";
+      }
+      script << "))";
+    }
+    // Constraints on the values: a bound each, and a sum.
+    for (int f = 0; f < families; ++f)
+      script << "(assert (" << (pick(0, 1) ? "<=" : ">=") << " t" << f << ' ' << pick(0, 3) << "))";
+    script << "(assert (" << (pick(0, 1) ? "<" : ">") << " (+";
+    for (int f = 0; f < families; ++f) script << " (* " << pick(1, 2) << " t" << f << ")";
+    script << " 0) " << pick(-2, 4) << "))(check-sat)";
+    for (EngineKind kind : {EngineKind::Online, EngineKind::Offline}) {
+      std::string withRows;
+      const std::string without = runScript(script.str(), kind, never);
+      EXPECT_EQ(runScript(script.str(), kind, 0, &withRows), without) << script.str();
+      linked += withRows.find(":guarded-rows") != std::string::npos;
+    }
+  }
+  // Most rounds make at least one row (a family is dropped only when a
+  // pattern is missing or bent).
+  EXPECT_GT(linked, 100u);
 }
 
 }  // namespace
