@@ -5,6 +5,7 @@
 // of their own (options.h, assertionStack.h).
 #include "smt2/interpreter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iomanip>
 #include <ostream>
@@ -339,6 +340,15 @@ void Smt2Interpreter::pendRows(std::vector<GuardedValues::Row> rows, Lit conditi
 }
 
 Answer Smt2Interpreter::decideWithRows(const std::vector<Lit>& assumed) {
+  // Rows under an assumption serve this check only; permanent ones wait for
+  // a later check that needs them.
+  struct DropAssumed {
+    std::vector<PendingRows>& rows;
+    ~DropAssumed() {
+      rows.erase(std::remove_if(rows.begin(), rows.end(), [](const PendingRows& r) { return r.condition != lit_Undef; }),
+                 rows.end());
+    }
+  } drop{pendingRows};
   // Rows are linked at level 0 only: nothing made there is retired by a pop.
   if (pendingRows.empty() || stack.level() != 0) return optimize(assumed);
   // The rows make every check of the search dearer; they pay where the

@@ -329,15 +329,16 @@ void TermCompiler::collectGuarded(Lit fact, std::vector<GuardedValues::Fact>& ou
     const auto span = gateSpans[std::size_t(var(g) - gateBase)];
     return std::vector<Lit>(gateOperands.begin() + span.first, gateOperands.begin() + span.first + span.second);
   };
-  auto leaves = [&](Lit top, std::vector<Lit>& out, std::size_t limit) {
+  // The literals under `top` that are no and-gate, until more than `limit`.
+  auto leaves = [&](Lit top, std::vector<Lit>& found, std::size_t limit) {
     std::vector<Lit> stack{top};
-    while (!stack.empty() && out.size() <= limit) {
+    while (!stack.empty() && found.size() <= limit) {
       const Lit p = stack.back();
       stack.pop_back();
       if (isGate(p)) {
         for (Lit q : operands(p)) stack.push_back(q);
       } else {
-        out.push_back(p);
+        found.push_back(p);
       }
     }
   };
