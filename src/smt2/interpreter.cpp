@@ -345,8 +345,9 @@ Answer Smt2Interpreter::decideWithRows(const std::vector<Lit>& assumed) {
   struct DropAssumed {
     std::vector<PendingRows>& rows;
     ~DropAssumed() {
-      rows.erase(std::remove_if(rows.begin(), rows.end(), [](const PendingRows& r) { return r.condition != lit_Undef; }),
-                 rows.end());
+      rows.erase(
+          std::remove_if(rows.begin(), rows.end(), [](const PendingRows& r) { return r.condition != lit_Undef; }),
+          rows.end());
     }
   } drop{pendingRows};
   // Rows are linked at level 0 only: nothing made there is retired by a pop.

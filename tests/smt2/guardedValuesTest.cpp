@@ -154,6 +154,20 @@ TEST(GuardedValues, RowsJoinWhenAskedAtOnce) {
   EXPECT_EQ(statistics.find(":guarded-rows"), std::string::npos) << statistics;
 }
 
+// The rows of an assumption serve its check only: a later check that
+// spends its budget (here one conflict; an unsat answer always meets one)
+// links the permanent family's row and not the assumption's, which the
+// first check, without a conflict, never linked.
+TEST(GuardedValues, RowsOfAnAssumptionDoNotOutliveItsCheck) {
+  const std::string script =
+      "(declare-const c Bool)(declare-const u Real)"
+      "(check-sat-assuming ((and (=> c (= u 1)) (=> (not c) (= u 0)))))" +
+      family() + "(assert (and (> t 100) (< t 200)))(check-sat)";
+  std::string statistics;
+  EXPECT_EQ(runScript(script, EngineKind::Online, 1, &statistics), "sat\nunsat\n");
+  EXPECT_NE(statistics.find(":guarded-rows 1\n"), std::string::npos) << statistics;
+}
+
 // Random families (complete or with a pattern missing, affine or not, over
 // one to three Booleans shared between families) under random bounds and
 // sums of their values: the rows, joining before the first check, must give
