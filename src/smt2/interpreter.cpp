@@ -5,7 +5,6 @@
 // of their own (options.h, assertionStack.h).
 #include "smt2/interpreter.h"
 
-#include <algorithm>
 #include <chrono>
 #include <iomanip>
 #include <ostream>
@@ -330,28 +329,18 @@ void Smt2Interpreter::cmdAssert(const SExprPool& pool, SRef c) {
   defineNamed(std::move(named));
   modelCurrent = false;
   stack.assertFormula(engine->compiler(), p, term, trackedName);
-  if (!facts.guarded.empty()) pendRows(guardedValues.add(facts.guarded), lit_Undef);
+  if (!facts.guarded.empty()) {
+    std::vector<GuardedValues::Row> rows = guardedValues.add(facts.guarded);
+    if (!rows.empty()) pendingRows.push_back(RowsUnder{std::move(rows), lit_Undef});
+  }
   success();
 }
 
-void Smt2Interpreter::pendRows(std::vector<GuardedValues::Row> rows, Lit condition) {
-  if (rows.empty()) return;
-  pendingRows.push_back(PendingRows{std::move(rows), condition});
-}
-
-Answer Smt2Interpreter::decideWithRows(const std::vector<Lit>& assumed) {
-  // Rows under an assumption serve this check only; permanent ones wait for
-  // a later check that needs them.
-  struct DropAssumed {
-    std::vector<PendingRows>& rows;
-    ~DropAssumed() {
-      rows.erase(
-          std::remove_if(rows.begin(), rows.end(), [](const PendingRows& r) { return r.condition != lit_Undef; }),
-          rows.end());
-    }
-  } drop{pendingRows};
+Answer Smt2Interpreter::decideWithRows(const std::vector<Lit>& assumed, std::vector<RowsUnder> assumedRows) {
   // Rows are linked at level 0 only: nothing made there is retired by a pop.
-  if (pendingRows.empty() || stack.level() != 0) return optimize(assumed);
+  // The permanent ones wait for a later check that needs them; those of the
+  // assumptions serve this check only.
+  if ((pendingRows.empty() && assumedRows.empty()) || stack.level() != 0) return optimize(assumed);
   // The rows make every check of the search dearer; they pay where the
   // search is long (a relaxation of an infeasible program), not where a
   // model is found soon. A first search gets a budget of conflicts, and the
@@ -368,9 +357,10 @@ Answer Smt2Interpreter::decideWithRows(const std::vector<Lit>& assumed) {
       engine->setTimeLimit(left > 0 ? left : -1);
     }
   }
-  std::vector<PendingRows> rows;
+  std::vector<RowsUnder> rows;
   rows.swap(pendingRows);
-  for (const PendingRows& r : rows) linkGuardedValues(r.rows, r.condition);
+  for (const RowsUnder& r : rows) linkGuardedValues(r.rows, r.condition);
+  for (const RowsUnder& r : assumedRows) linkGuardedValues(r.rows, r.condition);
   const Answer answer = optimize(assumed);
   engine->setTimeLimit(timeLimit);
   return answer;
@@ -380,56 +370,50 @@ void Smt2Interpreter::linkGuardedValues(const std::vector<GuardedValues::Row>& r
   if (rows.empty()) return;
   FormulaCompiler& fc = engine->compiler();
   compileKept([&](TermCompiler& tc, SExprPool&) {
-    auto unit = [&](Lit p) {
-      vec<Lit> clause;
-      clause.push(p);
-      fc.addClause(clause);
-    };
     // A row holds where its facts do: always, or under the condition.
     auto holds = [&](Lit p) {
       if (condition == lit_Undef)
-        unit(p);
+        engine->addFact(p);
       else
         fc.addBinaryClause(~condition, p);
+    };
+    // form - value
+    auto shifted = [](const LinearTerm& form, const FastRational& value) {
+      LinearTerm d = form;
+      d.constant = -value;
+      return d;
     };
     // A family of one variable v, form = c0 or c1 as v is false or true,
     // already carries v's bit: r = (form - c0) / (c1 - c0). Its facts are
     // the bit's clauses, and only its range is new; the rows of this batch
     // over v use that form for r, so no variable or row is added for it.
-    // (The carriers hold under this batch's condition only.)
-    struct Carrier {
-      const GuardedValues::Row* row;  // c0 = constant, c1 - c0 = the coefficient
-    };
-    std::unordered_map<Var, Carrier> carriers;
+    // (The carriers hold under this batch's condition only.) A carrier's
+    // row has c0 as its constant and c1 - c0 as its coefficient.
+    std::unordered_map<Var, const GuardedValues::Row*> carriers;
     for (const GuardedValues::Row& row : rows) {
       if (row.coefficients.size() != 1 || row.coefficients[0].second.isZero()) continue;
       const Var v = row.coefficients[0].first;
       if (carriers.count(v) || bitVariables.count(v)) continue;
-      carriers.emplace(v, Carrier{&row});
-      LinearTerm low = row.form, high = row.form;  // form - c0, form - c1
-      low.constant = -row.constant;
-      high.constant = -(row.constant + row.coefficients[0].second);
-      const bool rising = row.coefficients[0].second.sign() > 0;
-      holds(tc.atom(low, rising ? GREATER_OR_EQUAL : LESS_OR_EQUAL));
-      holds(tc.atom(high, rising ? LESS_OR_EQUAL : GREATER_OR_EQUAL));
+      carriers.emplace(v, &row);
+      const FastRational& step = row.coefficients[0].second;
+      const bool rising = step.sign() > 0;
+      holds(tc.atom(shifted(row.form, row.constant), rising ? GREATER_OR_EQUAL : LESS_OR_EQUAL));
+      holds(tc.atom(shifted(row.form, row.constant + step), rising ? LESS_OR_EQUAL : GREATER_OR_EQUAL));
       ++guardedRows;
     }
     for (const GuardedValues::Row& row : rows) {
       if (row.coefficients.size() == 1) {
         auto c = carriers.find(row.coefficients[0].first);
-        if (c != carriers.end() && c->second.row == &row) continue;
+        if (c != carriers.end() && c->second == &row) continue;
       }
       // row.form - constant - sum c_i r_i = 0
-      LinearTerm d = row.form;
-      d.constant = -row.constant;
+      LinearTerm d = shifted(row.form, row.constant);
       for (const auto& c : row.coefficients) {
         auto carrier = carriers.find(c.first);
         if (carrier != carriers.end()) {
           // c_i r = c_i (form - c0) / (c1 - c0)
-          const GuardedValues::Row& by = *carrier->second.row;
-          LinearTerm r = by.form;
-          r.constant = -by.constant;
-          d.addScaled(r, -c.second / by.coefficients[0].second);
+          const GuardedValues::Row& by = *carrier->second;
+          d.addScaled(shifted(by.form, by.constant), -c.second / by.coefficients[0].second);
           continue;
         }
         auto made = bitVariables.find(c.first);
@@ -437,11 +421,9 @@ void Smt2Interpreter::linkGuardedValues(const std::vector<GuardedValues::Row>& r
           // r = 1 when v holds, 0 otherwise.
           const unsigned r = fc.getNumVar(names.fresh("bit"));
           made = bitVariables.emplace(c.first, r).first;
-          const LinearTerm bit = LinearTerm::variable(r);
-          LinearTerm bitMinusOne = bit;
-          bitMinusOne.constant = FastRational(-1);
-          unit(tc.atom(bit, GREATER_OR_EQUAL));
-          unit(tc.atom(bitMinusOne, LESS_OR_EQUAL));
+          const LinearTerm bit = LinearTerm::variable(r), bitMinusOne = shifted(bit, FastRational(1));
+          engine->addFact(tc.atom(bit, GREATER_OR_EQUAL));
+          engine->addFact(tc.atom(bitMinusOne, LESS_OR_EQUAL));
           fc.addBinaryClause(mkLit(c.first, true), tc.atom(bitMinusOne, GREATER_OR_EQUAL));
           fc.addBinaryClause(mkLit(c.first), tc.atom(bit, LESS_OR_EQUAL));
         }
@@ -527,6 +509,7 @@ void Smt2Interpreter::resetAll() {
 
 void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) {
   std::vector<Lit> assumed = stack.selectors();
+  std::vector<RowsUnder> assumedRows;  // of the assumptions (guardedValues.h), at level 0
   const std::size_t selectorCount = assumed.size();
   if (options.produceUnsatCores())
     for (const AssertionStack::TrackedAssertion& t : stack.tracked()) assumed.push_back(t.tracker);
@@ -549,7 +532,8 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
     for (std::size_t i = 0; i < made.size(); ++i) {
       if (guarded[i].empty()) continue;
       GuardedValues families;
-      pendRows(families.add(guarded[i]), made[i].lit);
+      std::vector<GuardedValues::Row> rows = families.add(guarded[i]);
+      if (!rows.empty()) assumedRows.push_back(RowsUnder{std::move(rows), made[i].lit});
     }
     for (const Assumption& a : made) assumed.push_back(a.lit);
     assumptions = std::move(made);
@@ -558,7 +542,7 @@ void Smt2Interpreter::cmdCheckSat(const SExprPool& pool, SRef c, bool assuming) 
 
   const auto start = std::chrono::steady_clock::now();
   ++checks;
-  const Answer answer = decideWithRows(assumed);
+  const Answer answer = decideWithRows(assumed, std::move(assumedRows));
   lastCore.clear();
   lastFailedAssumptions.clear();
   lastFailedIndices.clear();

@@ -129,11 +129,15 @@ private:
   // as permanent facts or, when `condition` is not lit_Undef, under it; and
   // the bit variables they use (definitions, always at level 0).
   void linkGuardedValues(const std::vector<GuardedValues::Row>& rows, Lit condition);
-  // Keeps rows until a check at level 0 needs them (decideWithRows).
-  void pendRows(std::vector<GuardedValues::Row> rows, Lit condition);
-  // optimize(), with the pending rows linked when a first search spends
-  // searchBeforeRows conflicts.
-  Answer decideWithRows(const std::vector<Lit>& assumed);
+  // Rows of guarded values and where they hold: always (lit_Undef), or
+  // under an assumption's literal.
+  struct RowsUnder {
+    std::vector<GuardedValues::Row> rows;
+    Lit condition;
+  };
+  // optimize(), with the pending rows and those of this check's assumptions
+  // linked when a first search spends searchBeforeRows conflicts.
+  Answer decideWithRows(const std::vector<Lit>& assumed, std::vector<RowsUnder> assumedRows);
   void cmdCheckSat(const SExprPool& pool, SRef c, bool assuming);
   void cmdPush(const SExprPool& pool, SRef c);
   void cmdPop(const SExprPool& pool, SRef c);
@@ -166,13 +170,9 @@ private:
   std::unique_ptr<Engine> engine;
   InternalNames names;  // of the engine's variables
   AssertionStack stack;
-  KnownBounds knownBounds;      // set by the permanent facts (unnamed level-0 assertions) until reset
-  GuardedValues guardedValues;  // implications among the permanent facts, until reset
-  struct PendingRows {
-    std::vector<GuardedValues::Row> rows;
-    Lit condition;  // lit_Undef: permanent
-  };
-  std::vector<PendingRows> pendingRows;
+  KnownBounds knownBounds;             // set by the permanent facts (unnamed level-0 assertions) until reset
+  GuardedValues guardedValues;         // implications among the permanent facts, until reset
+  std::vector<RowsUnder> pendingRows;  // of the permanent facts, until a check at level 0 needs them
   std::uint64_t searchBeforeRows = kSearchBeforeRows;
   std::unordered_map<Var, unsigned> bitVariables;  // engine variable -> its 0/1 numeric variable (guardedValues.h)
   std::uint64_t guardedRows = 0;                   // rows linkGuardedValues added

@@ -137,7 +137,7 @@ Lit TermCompiler::compileFact(const SExprPool& pool, SRef r) {
     if (!conjunction) {
       const TermValue v = compileConjunct(pool, r);
       if (v.sort != Sort::Bool) failAt(pool, r, "expected a Bool term, found a Real term: " + shown(pool, r));
-      collectGuarded(v.lit, staged.guarded);
+      collectGuarded({v.lit}, staged.guarded);
       collecting = noting = false;
       return v.lit;
     }
@@ -152,7 +152,7 @@ Lit TermCompiler::compileFact(const SExprPool& pool, SRef r) {
         failAt(pool, pool.child(r, i + 1), "and expects Bool arguments, found " + shown(pool, pool.child(r, i + 1)));
       lits.push_back(args[i].lit);
     }
-    for (Lit p : lits) collectGuarded(p, staged.guarded);
+    collectGuarded(lits, staged.guarded);
     collecting = noting = false;
     return gateAnd(lits);
   } catch (...) {
@@ -165,7 +165,7 @@ Lit TermCompiler::compileGuarded(const SExprPool& pool, SRef r, std::vector<Guar
   startNoting();
   try {
     const Lit p = compileFormula(pool, r);
-    collectGuarded(p, out);
+    collectGuarded({p}, out);
     noting = false;
     return p;
   } catch (...) {
@@ -320,40 +320,46 @@ bool TermCompiler::isGate(Lit p) const {
   return i < gateSpans.size() && gateSpans[i].second > 0;
 }
 
-void TermCompiler::collectGuarded(Lit fact, std::vector<GuardedValues::Fact>& out) {
-  // The literals the fact asserts: through its and-gates, down to those
+void TermCompiler::collectGuarded(const std::vector<Lit>& facts, std::vector<GuardedValues::Fact>& out) {
+  // The literals the facts assert: through their and-gates, down to those
   // that are no and-gate. Each that is an implication, the negation of
   // and(guard, not E) with E an equality gate, is collected; the guard is
   // read through its and-gates as well.
-  auto operands = [&](Lit g) {
-    const auto span = gateSpans[std::size_t(var(g) - gateBase)];
-    return std::vector<Lit>(gateOperands.begin() + span.first, gateOperands.begin() + span.first + span.second);
-  };
-  // The literals under `top` that are no and-gate, until more than `limit`.
-  auto leaves = [&](Lit top, std::vector<Lit>& found, std::size_t limit) {
-    std::vector<Lit> stack{top};
+  auto span = [&](Lit g) { return gateSpans[std::size_t(var(g) - gateBase)]; };
+  // The literals under the stack's that are no and-gate, until more than
+  // `limit`. With `seen`, each gate is read once: the gates of a fact may
+  // share operands, and a DAG has exponentially many paths. A guard's walk
+  // needs no marks: every gate has two operands or more, so it stops within
+  // a few gates of its kMaxVars + 1 leaves.
+  auto leaves = [&](std::vector<Lit> stack, std::vector<Lit>& found, std::size_t limit, std::vector<char>* seen) {
     while (!stack.empty() && found.size() <= limit) {
       const Lit p = stack.back();
       stack.pop_back();
-      if (isGate(p)) {
-        for (Lit q : operands(p)) stack.push_back(q);
-      } else {
+      if (!isGate(p)) {
         found.push_back(p);
+        continue;
       }
+      if (seen) {
+        char& mark = (*seen)[std::size_t(var(p) - gateBase)];
+        if (mark) continue;
+        mark = 1;
+      }
+      const auto s = span(p);
+      stack.insert(stack.end(), gateOperands.begin() + s.first, gateOperands.begin() + s.first + s.second);
     }
   };
+  std::vector<char> seen(gateSpans.size(), 0);
   std::vector<Lit> asserted;
-  leaves(fact, asserted, std::size_t(-1));
+  leaves(facts, asserted, std::size_t(-1), &seen);
   for (Lit f : asserted) {
-    if (!isGate(~f)) continue;
-    const std::vector<Lit> both = operands(~f);
-    if (both.size() != 2) continue;
+    if (!isGate(~f) || span(~f).second != 2) continue;
+    const Lit* both = &gateOperands[span(~f).first];
     for (int e = 0; e < 2; ++e) {
-      const Lit notEquality = both[std::size_t(e)];
+      const Lit notEquality = both[e];
       auto equality = sign(notEquality) ? equalityGates.find(var(notEquality)) : equalityGates.end();
       if (equality == equalityGates.end()) continue;
       GuardedValues::Fact g;
-      leaves(both[std::size_t(1 - e)], g.guard, GuardedValues::kMaxVars);
+      leaves({both[1 - e]}, g.guard, GuardedValues::kMaxVars, nullptr);
       if (g.guard.size() > GuardedValues::kMaxVars) break;
       g.d = equality->second;
       out.push_back(std::move(g));
@@ -390,7 +396,7 @@ Lit TermCompiler::realEquality(const LinearTerm& a, const LinearTerm& b) {
   d.addScaled(b, FastRational(-1));
   std::vector<Lit> both{atom(d, LESS_OR_EQUAL), atom(d, GREATER_OR_EQUAL)};
   const Lit g = gateAnd(both);
-  if (noting && isGate(g) && !equalityGates.count(var(g))) equalityGates.emplace(var(g), d);
+  if (noting && isGate(g)) equalityGates.emplace(var(g), d);
   if (collecting && d.monomials.size() == 1 && g != fc.trueVar() && g != ~fc.trueVar()) {
     lastEquality.made = true;
     lastEquality.lit = g;

@@ -154,7 +154,7 @@ private:
   void startNoting();
   void noteGate(Lit g, const std::vector<Lit>& operands);
   bool isGate(Lit p) const;  // p is positive, a gate noted
-  void collectGuarded(Lit fact, std::vector<GuardedValues::Fact>& out);
+  void collectGuarded(const std::vector<Lit>& facts, std::vector<GuardedValues::Fact>& out);
   Lit gateIff(Lit a, Lit b);
   Lit gateIte(Lit c, Lit a, Lit b);
   Lit realEquality(const LinearTerm& a, const LinearTerm& b);

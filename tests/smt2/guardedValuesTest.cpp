@@ -154,6 +154,22 @@ TEST(GuardedValues, RowsJoinWhenAskedAtOnce) {
   EXPECT_EQ(statistics.find(":guarded-rows"), std::string::npos) << statistics;
 }
 
+// The gates of a fact may share operands: 60 levels of (and a a ...) are
+// 2^60 paths, and the fact must still be read once per gate. The one
+// family it states gives its pattern sixty values, so it makes no row.
+TEST(GuardedValues, FactsWithSharedGatesAreReadOncePerGate) {
+  std::string script =
+      "(declare-const p Bool)(declare-const q Bool)(declare-const t Real)(assert (let ((a0 (and p q)))";
+  const int levels = 60;
+  for (int i = 1; i < levels; ++i)
+    script += " (let ((a" + std::to_string(i) + " (and a" + std::to_string(i - 1) + " a" + std::to_string(i - 1) +
+              " (=> p (= t " + std::to_string(i) + ")))))";
+  script += " a" + std::to_string(levels - 1) + std::string(levels, ')') + ")(check-sat)";
+  std::string statistics;
+  EXPECT_EQ(runScript(script, EngineKind::Online, 0, &statistics), "unsat\n");
+  EXPECT_EQ(statistics.find(":guarded-rows"), std::string::npos) << statistics;
+}
+
 // The rows of an assumption serve its check only: a later check that
 // spends its budget (here one conflict; an unsat answer always meets one)
 // links the permanent family's row and not the assumption's, which the
