@@ -403,31 +403,53 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
 }
 
 bool Solver::litRedundant(Lit p, uint32_t abstract_levels) {
+  // Depth first through the reasons of p. A literal is removable when every
+  // literal of its reason is in the clause, at level 0 or removable; one
+  // without a reason, or at a level no literal of the clause has, fails, and
+  // so does every literal on the path to it. Both outcomes stay marked until
+  // analyze() clears them, so no part of the graph is walked twice.
+  enum : char { kSource = 1, kRemovable = 2, kFailed = 3 };
   analyze_stack.clear();
-  analyze_stack.push(p);
-  const int top = analyze_toclear.size();
-  while (analyze_stack.size() > 0) {
-    const Clause* cp = reasonOf(var(analyze_stack.last()));
-    assert(cp != nullptr);
-    const Clause& c = *cp;
-    analyze_stack.pop();
-
-    for (int i = 1; i < c.size(); i++) {
-      const Lit l = c[i];
+  const Clause* c = reasonOf(var(p));
+  assert(c != nullptr);
+  int i = 1;
+  for (;;) {
+    if (i < c->size()) {
+      const Lit l = (*c)[i];
       const Var v = var(l);
-      if (seen[v] || level[v] <= 0) continue;
-      if (reason[v] != nullptr && (abstractLevel(v) & abstract_levels) != 0) {
-        seen[v] = 1;
-        analyze_stack.push(l);
-        analyze_toclear.push(l);
-      } else {
-        for (int j = top; j < analyze_toclear.size(); j++) seen[var(analyze_toclear[j])] = 0;
-        analyze_toclear.shrink(analyze_toclear.size() - top);
+      if (level[v] <= 0 || seen[v] == kSource || seen[v] == kRemovable) {
+        ++i;
+        continue;
+      }
+      if (seen[v] == kFailed || reason[v] == nullptr || (abstractLevel(v) & abstract_levels) == 0) {
+        // p and the literals above it on the path fail.
+        analyze_stack.push(RedundancyFrame{0, p});
+        for (const RedundancyFrame& f : analyze_stack) {
+          if (seen[var(f.lit)] != 0) continue;  // the literal of the clause itself
+          seen[var(f.lit)] = kFailed;
+          analyze_toclear.push(f.lit);
+        }
         return false;
       }
+      analyze_stack.push(RedundancyFrame{i, p});
+      p = l;
+      c = reasonOf(v);
+      assert(c != nullptr);
+      i = 1;
+      continue;
     }
+    // Every literal of p's reason is accounted for.
+    if (seen[var(p)] == 0) {
+      seen[var(p)] = kRemovable;
+      analyze_toclear.push(p);
+    }
+    if (analyze_stack.size() == 0) return true;
+    const RedundancyFrame f = analyze_stack.last();
+    analyze_stack.pop();
+    p = f.lit;
+    c = reasonOf(var(p));
+    i = f.index + 1;
   }
-  return true;
 }
 
 void Solver::analyzeFinal(Lit p, vec<Lit>& out_conflict) {

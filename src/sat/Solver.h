@@ -165,7 +165,11 @@ protected:
   bool remove_satisfied;        // whether simplify() deletes satisfied problem clauses
 
   vec<char> seen;                // per variable, scratch mark of conflict analysis
-  vec<Lit> analyze_stack;        // scratch stack of litRedundant()
+  struct RedundancyFrame {
+    int index;  // the literal of lit's reason being looked at
+    Lit lit;
+  };
+  vec<RedundancyFrame> analyze_stack;  // scratch stack of litRedundant()
   vec<Lit> analyze_toclear;      // variables whose seen mark analyze() clears
   vec<Lit> theoryContradiction;  // clause left by a hook before throwing TheoryContradiction
   Clause* lazyReasonMark;        // reason of a theory implication not yet explained (owned, empty)

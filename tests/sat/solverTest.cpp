@@ -291,6 +291,37 @@ TEST(Analysis, FirstUipClauseMinimisedAndAsserting) {
   }
 }
 
+TEST(Analysis, MinimisationRemembersRemovableAndFailedLiterals) {
+  // a@1 implies r, which implies p and q; n@2 implies m, which implies x
+  // and y; c@3 implies e and f, and (-e -f -p -q -x -y -a) conflicts: the
+  // first-UIP clause is (-c -p -q -x -y -a). p and q are
+  // removable through r (its reason is a, in the clause); x and y are not,
+  // since m leads to the decision n, which is not in the clause. The second
+  // literal of each pair meets the first one's verdict on r or m.
+  enum { a = 1, r, p, q, n, m, x, y, c, e, f };
+  const Cnf cnf = {{-a, r}, {-r, p}, {-r, q}, {-n, m}, {-m, x}, {-m, y}, {-c, e}, {-c, f}, {-e, -f, -p, -q, -x, -y, -a}};
+  TestSolver s;
+  s.expensive_ccmin = true;
+  ASSERT_TRUE(load(s, 11, cnf));
+  Clause* confl = nullptr;
+  for (int decision : {a, n, c}) {
+    s.newDecisionLevel();
+    s.uncheckedEnqueue(dimacsLit(decision));
+    confl = s.propagate();
+  }
+  ASSERT_NE(confl, nullptr);
+  vec<Lit> out;
+  int btlevel = -1;
+  s.analyze(confl, out, btlevel);
+  std::vector<Lit> got = asVector(out), expected;
+  std::sort(got.begin(), got.end());
+  for (int l : {-a, -x, -y, -c}) expected.push_back(dimacsLit(l));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(btlevel, 2);
+  for (int v = 0; v < s.nVars(); v++) EXPECT_EQ(s.seen[v], 0) << "variable " << v;
+}
+
 TEST(Solve, EmptySolverIsSatisfiable) {
   Solver s;
   EXPECT_TRUE(s.solve());
