@@ -183,7 +183,8 @@ void Engine::printStatistics(std::ostream& out) const {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.6f", checkTime);
   out << " :checks " << checks << "\n :conflicts " << s.conflicts << "\n :decisions " << s.decisions
-      << "\n :propagations " << s.propagations << "\n :check-time " << seconds << "\n";
+      << "\n :propagations " << s.propagations << "\n :check-time " << seconds << "\n :boolean-variables " << s.nVars()
+      << "\n :clauses " << s.nClauses() << "\n";
   if (optimizeSteps > 0) out << " :optimization-steps " << optimizeSteps << "\n";
   printEngineStatistics(out);
 }

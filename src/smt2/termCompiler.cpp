@@ -480,6 +480,34 @@ std::vector<TermValue> TermCompiler::arguments(const SExprPool& pool, SRef r) {
   return args;
 }
 
+std::vector<Lit> TermCompiler::flatOperands(const SExprPool& pool, SRef r, Operator op) {
+  // Only nodes that occur once are taken apart: a shared node (a term built
+  // by a program and used twice) keeps its one gate. The nest is walked with
+  // a stack of (list, next child), left to right, so the operands are
+  // compiled in the order they are written, and a nest thousands deep needs
+  // no recursion.
+  std::vector<Lit> lits;
+  std::vector<std::pair<SRef, std::size_t>> open{{r, 1}};
+  while (!open.empty()) {
+    auto& top = open.back();
+    if (top.second == pool.size(top.first)) {
+      open.pop_back();
+      continue;
+    }
+    const SRef parent = top.first, c = pool.child(parent, top.second++);
+    if (pool.isList(c) && pool.size(c) > 1 && !pool.node(c).shared && headOperator(pool, c) == op) {
+      open.emplace_back(c, 1);
+      continue;
+    }
+    const TermValue v = compileTerm(pool, c);
+    if (v.sort != Sort::Bool)
+      failAt(pool, c,
+             std::string(pool.text(pool.child(parent, 0))) + " expects Bool arguments, found " + shown(pool, c));
+    lits.push_back(v.lit);
+  }
+  return lits;
+}
+
 TermValue TermCompiler::compileLet(const SExprPool& pool, SRef r) {
   // A let whose body is a let again (tools write chains of them thousands
   // long, one binding each) is taken level by level in this loop, not by
@@ -621,6 +649,15 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
 
   const std::size_t argc = size - 1;
   if (argc == 0) failAt(pool, r, std::string(headName) + " expects arguments");
+  if (op == Operator::And) {
+    std::vector<Lit> v = flatOperands(pool, r, op);
+    return TermValue::boolean(gateAnd(v));
+  }
+  if (op == Operator::Or) {
+    std::vector<Lit> v = flatOperands(pool, r, op);
+    for (Lit& p : v) p = ~p;
+    return TermValue::boolean(~gateAnd(v));
+  }
   std::vector<TermValue> args = arguments(pool, r);
   auto requireSort = [&](Sort s) {
     for (std::size_t i = 0; i < argc; ++i)
@@ -633,12 +670,6 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
     if (argc < lo || argc > hi)
       failAt(pool, r, std::string(headName) + " given " + std::to_string(argc) + " arguments: " + shown(pool, r));
   };
-  auto lits = [&]() {
-    std::vector<Lit> v;
-    v.reserve(argc);
-    for (const TermValue& a : args) v.push_back(a.lit);
-    return v;
-  };
   const Lit t = fc.trueVar();
 
   switch (op) {
@@ -646,17 +677,6 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
       requireCount(1, 1);
       requireSort(Sort::Bool);
       return TermValue::boolean(~args[0].lit);
-    case Operator::And: {
-      requireSort(Sort::Bool);
-      std::vector<Lit> v = lits();
-      return TermValue::boolean(gateAnd(v));
-    }
-    case Operator::Or: {
-      requireSort(Sort::Bool);
-      std::vector<Lit> v = lits();
-      for (Lit& p : v) p = ~p;
-      return TermValue::boolean(~gateAnd(v));
-    }
     case Operator::Xor: {
       requireSort(Sort::Bool);
       Lit acc = args[0].lit;

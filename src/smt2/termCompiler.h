@@ -30,6 +30,7 @@
 #include "engine/engine.h"
 #include "smt2/guardedValues.h"
 #include "smt2/knownBounds.h"
+#include "smt2/operators.h"
 #include "smt2/symbols.h"
 #include "smt2reader/sexpr.h"
 #include "support/stackDepth.h"
@@ -138,6 +139,10 @@ private:
   TermValue compileNamed(const SExprPool& pool, SRef r);
   TermValue apply(const Symbol& f, const SExprPool& pool, SRef r);
   std::vector<TermValue> arguments(const SExprPool& pool, SRef r);
+  // The literals of the operands of r, an and (or an or) of Bool terms: an
+  // operand that is itself an and (an or) written in place is taken apart,
+  // to any depth, so that a nest of them is one gate and not a chain.
+  std::vector<Lit> flatOperands(const SExprPool& pool, SRef r, Operator op);
   // A symbol of the table or one named earlier in this compilation.
   const Symbol* lookup(const std::string& name) const;
 

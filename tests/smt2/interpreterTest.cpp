@@ -96,6 +96,53 @@ TEST(Smt2Interpreter, TermSemantics) {
   for (const Case& c : cases) EXPECT_EQ(runScript(c.script), c.expected) << c.what;
 }
 
+TEST(Smt2Interpreter, NestedAndsAndOrsAreTakenApartInPlace) {
+  const std::string decls =
+      "(declare-const p Bool)(declare-const q Bool)(declare-const r Bool)(declare-const s Bool)"
+      "(declare-const x Real)";
+  const std::vector<Case> cases = {
+      {"a nest of ands under an or, and one of ors under a not",
+       "(assert (or (and p (and q (and r (not s)))) (> x 5)))(assert (<= x 5))"
+       "(assert (not (or s (or (not p) (and q (not r))))))(check-sat)(get-value (p q r s))",
+       "sat\n((p true) (q true) (r true) (s false))\n"},
+      {"an and inside an or inside an and is its own gate",
+       "(assert (and p (or q (and r s)) (not q)))(assert (not (and (and p r) (and s (> x 0)))))(check-sat)"
+       "(get-value ((> x 0)))",
+       "sat\n(((> x 0) false))\n"},
+      {"a named and inside a nest keeps its name and value",
+       "(assert (or (> x 1) (and p (! (and q (and r s)) :named n))))(assert (< x 0))(check-sat)(get-value (n p))",
+       "sat\n((n true) (p true))\n"},
+      {"a let-bound and used twice", "(assert (let ((a (and p (and q r)))) (and (or a s) (not s) (or (not a) (> x 2)))))"
+       "(assert (< x 3))(check-sat)(get-value (p (> x 2)))",
+       "sat\n((p true) ((> x 2) true))\n"},
+      {"a Real operand deep in a nest is refused where it is written",
+       "(assert (or p (and q (and r x))))(check-sat)",
+       "(error \"line 1 column 139: and expects Bool arguments, found x\")\nsat\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runScript(decls + c.script), c.expected) << c.what;
+}
+
+TEST(Smt2Interpreter, ANestOfAndsIsOneGate) {
+  // The same disjunction written flat and as nests: the nests make no more
+  // variables and clauses than the flat form.
+  auto statistics = [](const std::string& formula) {
+    std::string s;
+    for (const char* v : {"p", "q", "r", "s", "t"}) s += std::string("(declare-const ") + v + " Bool)";
+    s += "(assert " + formula + ")(check-sat)(get-info :all-statistics)";
+    const std::string out = runScript(s);
+    auto figure = [&](const std::string& key) {
+      const std::size_t at = out.find(key + " ");
+      return at == std::string::npos ? -1L : std::stol(out.substr(at + key.size() + 1));
+    };
+    return std::make_pair(figure(":boolean-variables"), figure(":clauses"));
+  };
+  const auto flat = statistics("(or p (and q r s t) (not (or q s)))");
+  ASSERT_GT(flat.first, 0);
+  ASSERT_GT(flat.second, 0);
+  EXPECT_EQ(statistics("(or p (and q (and r (and s t))) (not (or q s)))"), flat);
+  EXPECT_EQ(statistics("(or (or p (and (and (and q r) s) t)) (not (or (or q) s)))"), flat);
+}
+
 TEST(Smt2Interpreter, HundredThousandLevelLetChain) {
   // (let ((a1 (+ a0 1))) (let ((a2 (+ a1 1))) ... (= aN 100000)))
   const int depth = 100000;
@@ -113,6 +160,12 @@ TEST(Smt2Interpreter, DeepBooleanNesting) {
   for (int i = 0; i < depth; ++i) s += "(not ";
   s += "p" + std::string(depth, ')') + ")(check-sat)(get-value (p))";
   EXPECT_EQ(runScript(s), "sat\n((p true))\n");
+  // (or q (and p (and (or q (and p (and ... (> x 0) (> x 1)))))...): each
+  // and in an and is taken apart, each or between them is not.
+  std::string nest = "(declare-const p Bool)(declare-const q Bool)(declare-const x Real)(assert (not q))(assert ";
+  for (int i = 0; i < depth / 2; ++i) nest += "(or q (and p (and ";
+  nest += "(> x 0) (> x 1)" + std::string(3 * (depth / 2), ')') + ")(check-sat)(get-value (p (> x 1)))";
+  EXPECT_EQ(runScript(nest), "sat\n((p true) ((> x 1) true))\n");
 }
 
 TEST(Smt2Interpreter, ManyIncrementalRounds) {
