@@ -63,14 +63,35 @@ void Smt2Interpreter::success() {
   if (options.printSuccess()) options.regular() << "success\n";
 }
 
+namespace {
+
+// Commands that keep nothing of their own text once they have run.
+bool keepsNothing(const SExprPool& pool, SRef c) {
+  if (pool.size(c) == 0 || !pool.isSymbol(pool.child(c, 0))) return true;
+  static const std::unordered_set<std::string_view> names = {
+      "check-sat", "get-model", "get-value", "get-assignment", "get-info", "get-option", "set-info", "echo",
+      "pop", "exit", "get-unsat-core", "get-unsat-assumptions", "get-objectives"};
+  return names.count(pool.text(pool.child(c, 0))) != 0;
+}
+
+}  // namespace
+
 int Smt2Interpreter::run(SExprReader& reader, bool stopOnError) {
   stopOnErrors = stopOnError;
-  SExprPool pool;
+  // Commands are read into the store, so that an assertion's term stays
+  // where it was read instead of being copied there; what a command that
+  // keeps nothing of itself added is dropped after it runs. A store shared
+  // with a program is never cut back: there commands are read apart.
+  SExprPool apart;
   while (!exited) {
-    pool.clear();
+    SExprPool& pool = stack.sharesStore() ? apart : stack.store();
+    apart.clear();
+    const SExprPool::Mark mark = pool.mark();
+    bool drop = true;  // also for a command that could not be read
     try {
       SRef command;
       if (!reader.read(pool, command)) break;
+      drop = keepsNothing(pool, command);
       execute(pool, command);
     } catch (const Smt2Error& e) {
       std::ostringstream message;
@@ -79,6 +100,9 @@ int Smt2Interpreter::run(SExprReader& reader, bool stopOnError) {
       options.regular().flush();
       if (stopOnError) return 1;
     }
+    // A pop or a reset may have cut the store below the mark already; a
+    // truncation never lengthens it.
+    if (drop && &pool == &stack.store() && !stack.sharesStore()) pool.truncate(mark);
     options.regular().flush();
   }
   options.regular().flush();
@@ -261,7 +285,7 @@ void Smt2Interpreter::cmdDefineFun(const SExprPool& pool, SRef c) {
   s.sort = parseSort(pool, pool.child(c, 3));
   SExprPool& store = stack.store();
   const SExprPool::Mark mark = store.mark();
-  s.body = store.copy(pool, pool.child(c, 4));
+  s.body = store.keep(pool, pool.child(c, 4));
   TermCompiler::NamedTerms named;
   if (s.params.empty()) {
     try {

@@ -96,6 +96,39 @@ TEST(Smt2Interpreter, TermSemantics) {
   for (const Case& c : cases) EXPECT_EQ(runScript(c.script), c.expected) << c.what;
 }
 
+TEST(Smt2Interpreter, WhatCommandsKeepOutlivesTheCommandsThatKeepNothing) {
+  // Commands are read where assertions and definitions are kept, and the
+  // text of those that keep nothing is dropped after them: the kept terms
+  // must stay whole through queries, errors, an unfinished command and
+  // levels (each check verifies every assertion as written).
+  const std::string script =
+      "(declare-const x Real)(assert (let ((y (+ x 1))) (= (* 2 y) 5)))(check-sat)"
+      "(get-value ((let ((z (* 3 x))) (+ z 1))))(echo \"a long string that takes room\")"
+      "(define-fun f ((a Real)) Real (+ a x))(get-info :name)(assert (> x (- 7 1 1 1 1 1 1 1)))"
+      "(check-sat)(get-value ((f 2) (f (f 1))))(assert (> x ))(get-info :nonexistent)"
+      "(push 1)(assert (< (f 1) 3))(check-sat)(get-value ((f 0)))(pop 1)"
+      "(define-fun g () Real (f (f x)))(check-sat)(get-value (g))(assert (< g 9))(check-sat)(get-value (x))"
+      "(assert (> x (+ 1";
+  const std::string expected =
+      "sat\n"
+      "(((let ((z (* 3 x))) (+ z 1)) (/ 11.0 2.0)))\n"
+      "\"a long string that takes room\"\n"
+      "(:name \"hylra-smt2\")\n"
+      "sat\n"
+      "(((f 2) (/ 7.0 2.0)) ((f (f 1)) 4.0))\n"
+      "(error \"line 1 column 291: > given 1 arguments: (> x)\")\n"
+      "unsupported\n"
+      "sat\n"
+      "(((f 0) (/ 3.0 2.0)))\n"
+      "sat\n"
+      "((g (/ 9.0 2.0)))\n"
+      "sat\n"
+      "((x (/ 3.0 2.0)))\n";
+  const std::string got = runScript(script);
+  EXPECT_EQ(got.substr(0, expected.size()), expected);
+  EXPECT_NE(got.find("error", expected.size()), std::string::npos) << got;  // the unfinished command
+}
+
 TEST(Smt2Interpreter, NestedAndsAndOrsAreTakenApartInPlace) {
   const std::string decls =
       "(declare-const p Bool)(declare-const q Bool)(declare-const r Bool)(declare-const s Bool)"
