@@ -325,6 +325,7 @@ void TermCompiler::collectGuarded(const std::vector<Lit>& facts, std::vector<Gua
   // that are no and-gate. Each that is an implication, the negation of
   // and(guard, not E) with E an equality gate, is collected; the guard is
   // read through its and-gates as well.
+  if (equalityGates.empty()) return;  // no implication of a value was made
   auto span = [&](Lit g) { return gateSpans[std::size_t(var(g) - gateBase)]; };
   // The literals under the stack's that are no and-gate, until more than
   // `limit`. With `seen`, each gate is read once: the gates of a fact may
