@@ -5,6 +5,8 @@
 // the invariants stated in simplexTheory.h.
 #include "theory/simplexTheory.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "support/internalError.h"
@@ -15,6 +17,7 @@ TVar SimplexTheory::newVariable() {
   bounds[Lower].emplace_back();
   bounds[Upper].emplace_back();
   atomsOf.emplace_back();
+  atomsByBound.emplace_back();
   detached.push_back(0);
   pinned.push_back(0);
   definition.emplace_back();
@@ -58,19 +61,37 @@ void SimplexTheory::attachRow(TVar t) {
 void SimplexTheory::unlistAtom(Var v) {
   unsigned& slot = atomSlot[v];
   if (slot == kNoSlot) return;
-  std::vector<Var>& list = atomsOf[atoms[v].tvar];
+  const TVar t = atoms[v].tvar;
+  std::vector<Var>& list = atomsOf[t];
   list[slot] = list.back();
   atomSlot[list[slot]] = slot;
   list.pop_back();
   slot = kNoSlot;
+  std::vector<Var>& ordered = atomsByBound[t];
+  const Value key = lowerValue(v);
+  auto at = std::lower_bound(ordered.begin(), ordered.end(), key,
+                             [&](Var w, const Value& k) { return lowerValue(w) < k; });
+  while (*at != v) ++at;
+  ordered.erase(at);
 }
 
 void SimplexTheory::listAtom(Var v) {
   unsigned& slot = atomSlot[v];
   if (slot != kNoSlot) return;
-  std::vector<Var>& list = atomsOf[atoms[v].tvar];
+  const TVar t = atoms[v].tvar;
+  std::vector<Var>& list = atomsOf[t];
   slot = static_cast<unsigned>(list.size());
   list.push_back(v);
+  std::vector<Var>& ordered = atomsByBound[t];
+  const Value key = lowerValue(v);
+  ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), key,
+                                  [&](const Value& k, Var w) { return k < lowerValue(w); }),
+                 v);
+}
+
+SimplexTheory::Value SimplexTheory::lowerValue(Var v) const {
+  const Atom& a = atoms[v];
+  return atomBound(a.upper, a.rhs, !a.upper).value;  // the literal that states a lower bound
 }
 
 void SimplexTheory::retireAtom(Var v) {
@@ -206,13 +227,50 @@ bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<L
 
   // Unate propagation: the other atoms of t that the new bound decides. Of
   // the two bounds an atom can state, one lies on side s; the new bound
-  // implies it when it is no looser.
+  // implies it when it is no looser. The atoms are in order of the bounds
+  // they state, so those it implies are the first ones (a lower bound) or the
+  // last ones (an upper bound); those the old bound implied already were
+  // implied when it was asserted, and only the atoms between the two are
+  // looked at.
   const Var pv = var(p);
-  for (Var w : atomsOf[t]) {
+  if (atomsOf[t].size() <= kFewAtoms) {
+    // Few atoms: all are looked at, in the order they were made.
+    for (Var w : atomsOf[t]) {
+      if (w == pv) continue;
+      const Atom& o = atoms[w];
+      const bool truth = atomStatesLower(o.upper, true) == (s == Lower);
+      if (!tighter(s, atomBound(o.upper, o.rhs, truth).value, v)) implied.push(truth ? Lit(w) : ~Lit(w));
+    }
+    return true;
+  }
+  const std::vector<Var>& list = atomsByBound[t];
+  auto boundOf = [&](Var w, bool truth) { return atomBound(atoms[w].upper, atoms[w].rhs, truth).value; };
+  // The first atom whose bound on side s is tighter than x (lower), or no
+  // looser than x (upper).
+  auto firstBeyond = [&](const Value& x) {
+    return static_cast<size_t>(std::partition_point(list.begin(), list.end(), [&](Var w) {
+                                 const Value b = boundOf(w, s == Lower ? !atoms[w].upper : atoms[w].upper);
+                                 return s == Lower ? !(x < b) : b < x;
+                               }) -
+                               list.begin());
+  };
+  const size_t edge = firstBeyond(v);
+  const Bound& before = undo.back().old;  // the bound this one replaces
+  size_t from = 0, to = list.size();
+  if (s == Lower) {
+    to = edge;
+    if (before.present()) from = firstBeyond(before.value);
+  } else {
+    from = edge;
+    if (before.present()) to = firstBeyond(before.value);
+  }
+  // In the order of atomsOf, the order the atoms were made in.
+  scratchAtoms.assign(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to));
+  std::sort(scratchAtoms.begin(), scratchAtoms.end(), [&](Var x, Var y) { return atomSlot[x] < atomSlot[y]; });
+  for (Var w : scratchAtoms) {
     if (w == pv) continue;
-    const Atom& o = atoms[w];
-    const bool truth = atomStatesLower(o.upper, true) == (s == Lower);
-    if (!tighter(s, atomBound(o.upper, o.rhs, truth).value, v)) implied.push(truth ? Lit(w) : ~Lit(w));
+    const bool truth = atomStatesLower(atoms[w].upper, true) == (s == Lower);
+    implied.push(truth ? Lit(w) : ~Lit(w));
   }
   return true;
 }
@@ -369,7 +427,7 @@ void SimplexTheory::checkInvariants() const {
   auto fail = [](const std::string& what) { internalError("online simplex: " + what); };
   auto name = [](TVar x) { return "variable " + std::to_string(x.id); };
   const unsigned n = tableau.numVariables();
-  if (value.size() != n || bounds[Lower].size() != n || bounds[Upper].size() != n || atomsOf.size() != n ||
+  if (value.size() != n || bounds[Lower].size() != n || bounds[Upper].size() != n || atomsOf.size() != n || atomsByBound.size() != n ||
       numericOf.size() != n || definition.size() != n || inBroken.size() != n)
     fail("vectors by theory variable of different sizes");
 
@@ -448,6 +506,16 @@ void SimplexTheory::checkInvariants() const {
       if (w < 0 || static_cast<size_t>(w) >= atoms.size() || atoms[w].tvar != x || listed[w] || atomSlot[w] != k)
         fail("atom " + std::to_string(w) + " is listed on " + name(x) + " wrongly");
       listed[w] = 1;
+    }
+    const std::vector<Var>& ordered = atomsByBound[x];
+    if (ordered.size() != atomsOf[x].size())
+      fail("the atoms of " + name(x) + " in order of their bounds are not its atoms");
+    for (unsigned k = 0; k < ordered.size(); ++k) {
+      const Var w = ordered[k];
+      if (w < 0 || static_cast<size_t>(w) >= atoms.size() || atoms[w].tvar != x || atomSlot[w] == kNoSlot)
+        fail("atom " + std::to_string(w) + " is in the order of " + name(x) + " wrongly");
+      if (k > 0 && lowerValue(w) < lowerValue(ordered[k - 1]))
+        fail("the atoms of " + name(x) + " are out of the order of their bounds");
     }
   }
   for (Var v = 0; v < static_cast<Var>(atoms.size()); ++v)

@@ -251,6 +251,8 @@ private:
   TVar newVariable();
   // Atom v into (out of) the list of its variable's atoms.
   void listAtom(Var v);
+  // The bound the atom states on its variable's lower side (atomsByBound's key).
+  Value lowerValue(Var v) const;
   void unlistAtom(Var v);
   TVar slackOfForm(const LinearForm<FastInteger>& form);
   // Makes slack t (in no row) basic with the row of its definition, against
@@ -300,6 +302,12 @@ private:
   std::vector<BoundUndo> undo;
   int head = 0;                                   // one past the last trail position asserted
   IndexedVector<TVar, std::vector<Var>> atomsOf;  // the atoms of each variable that are not retired
+  // The same atoms in order of the lower bound each can state (also the order
+  // of the upper bounds, since an atom's upper bound is its lower one less
+  // the infinitesimal), for unate propagation to find those a bound decides.
+  IndexedVector<TVar, std::vector<Var>> atomsByBound;
+  std::vector<Var> scratchAtoms;
+  static constexpr size_t kFewAtoms = 16;  // up to this many atoms on a variable, unate propagation looks at all
   std::vector<unsigned> atomSlot;                 // by atom: its position in atomsOf; kNoSlot: retired, not revived
   static constexpr unsigned kNoSlot = ~0u;
   IndexedVector<TVar, char> detached;       // a slack whose row was removed (retireAtom)

@@ -174,16 +174,23 @@ void registerBoundsOnX(SimplexTheory& t, const std::vector<std::pair<bool, int>>
 
 TEST(SimplexTheory, UnatePropagationFollowsTheBound) {
   SimplexTheory t;
-  // 0: x <= 1, 1: x <= 3, 2: x >= 2, 3: x >= 0
-  registerBoundsOnX(t, {{true, 1}, {true, 3}, {false, 2}, {false, 0}});
+  // 0: x <= 1, 1: x <= 3, 2: x >= 2, 3: x >= 0, 4: x <= 0, 5: x >= 1
+  registerBoundsOnX(t, {{true, 1}, {true, 3}, {false, 2}, {false, 0}, {true, 0}, {false, 1}});
   vec<Lit> conflict, implied;
   ASSERT_TRUE(t.assertLiteral(Lit(0), 0, conflict, implied));  // x <= 1
   std::vector<Lit> got(implied.begin(), implied.end());
-  EXPECT_EQ(got, (std::vector<Lit>{Lit(1), ~Lit(2)}));  // x <= 3 and not x >= 2
+  // x <= 3 and not x >= 2, in the order the atoms were made (x >= 1 is open:
+  // x <= 1 allows x = 1)
+  EXPECT_EQ(got, (std::vector<Lit>{Lit(1), ~Lit(2)}));
   implied.clear();
   ASSERT_TRUE(t.assertLiteral(~Lit(3), 1, conflict, implied));  // x < 0
   got.assign(implied.begin(), implied.end());
-  EXPECT_EQ(got, (std::vector<Lit>{Lit(0), Lit(1), ~Lit(2)}));
+  // What x <= 1 left open, x <= 0 and not x >= 1, and at most again what it
+  // decided already (a variable with many atoms gets only the new ones).
+  const std::vector<Lit> decided{Lit(0), Lit(1), ~Lit(2), Lit(4), ~Lit(5)};
+  for (Lit q : {Lit(4), ~Lit(5)}) EXPECT_NE(std::find(got.begin(), got.end(), q), got.end());
+  for (Lit q : got) EXPECT_NE(std::find(decided.begin(), decided.end(), q), decided.end());
+  t.checkInvariants();
   // A weaker bound than the present one implies nothing and changes nothing.
   implied.clear();
   ASSERT_TRUE(t.assertLiteral(Lit(1), 2, conflict, implied));
@@ -192,6 +199,66 @@ TEST(SimplexTheory, UnatePropagationFollowsTheBound) {
   EXPECT_FALSE(t.assertLiteral(Lit(2), 3, conflict, implied));
   std::vector<Lit> c(conflict.begin(), conflict.end());
   EXPECT_EQ(c, (std::vector<Lit>{~Lit(2), Lit(3)}));
+}
+
+// Random atoms on x (few constants, so that bounds and atoms meet at the same
+// numbers, strict and not; up to 41 atoms, more than unate propagation reads
+// one by one) and random sequences of asserted literals with
+// backtracks: after every step, each literal that the bounds on the trail
+// decide was asserted or implied by a step still on the trail, and each
+// implied literal is decided by the bounds.
+TEST(SimplexTheory, UnatePropagationImpliesWhatTheBoundsDecide) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    SimplexTheory t;
+    const int n = 2 + int(rng() % (round % 2 == 0 ? 10 : 40));  // past 16 atoms, only the new range is read
+    std::vector<std::pair<bool, int>> spec;
+    for (int i = 0; i < n; ++i) spec.emplace_back(rng() % 2 == 0, int(rng() % 5) - 2);
+    registerBoundsOnX(t, spec);
+    auto stated = [&](Lit q) { return atomBound(spec[var(q)].first, FastRational(spec[var(q)].second), !sign(q)); };
+    std::vector<Lit> trail;
+    std::vector<std::vector<Lit>> pushed;  // by trail position
+    for (int step = 0; step < 14; ++step) {
+      if (!trail.empty() && rng() % 4 == 0) {
+        const std::size_t keep = rng() % trail.size();
+        t.backtrack(int(keep));
+        trail.resize(keep);
+        pushed.resize(keep);
+        continue;
+      }
+      const Var v = Var(rng() % n);
+      const Lit p = rng() % 2 == 0 ? Lit(v) : ~Lit(v);
+      if (std::count_if(trail.begin(), trail.end(), [&](Lit q) { return var(q) == v; })) continue;
+      vec<Lit> conflict, implied;
+      if (!t.assertLiteral(p, int(trail.size()), conflict, implied)) continue;
+      trail.push_back(p);
+      pushed.emplace_back(implied.begin(), implied.end());
+      // The bounds of the trail: the tightest on each side.
+      const coordinateQ* lower = nullptr;
+      const coordinateQ* upper = nullptr;
+      std::vector<AtomBound> bounds;
+      for (Lit q : trail) bounds.push_back(stated(q));
+      for (const AtomBound& b : bounds) {
+        if (b.lower && (!lower || *lower < b.value)) lower = &b.value;
+        if (!b.lower && (!upper || b.value < *upper)) upper = &b.value;
+      }
+      auto decided = [&](Lit q) {
+        const AtomBound b = stated(q);
+        return b.lower ? lower && b.value <= *lower : upper && *upper <= b.value;
+      };
+      std::vector<Lit> known(trail);
+      for (const auto& ps : pushed) known.insert(known.end(), ps.begin(), ps.end());
+      for (Lit q : pushed.back()) EXPECT_TRUE(decided(q)) << "round " << round << ": " << toInt(q) << " implied";
+      for (Var w = 0; w < n; ++w) {
+        for (Lit q : {Lit(w), ~Lit(w)}) {
+          if (!decided(q)) continue;
+          EXPECT_NE(std::find(known.begin(), known.end(), q), known.end())
+              << "round " << round << " step " << step << ": " << toInt(q) << " decided, not implied";
+        }
+      }
+      t.checkInvariants();
+    }
+  }
 }
 
 // A retired atom (its assertions popped) is left out of unate propagation
