@@ -164,19 +164,19 @@ protected:
   double progress_estimate;     // search progress at the last restart
   bool remove_satisfied;        // whether simplify() deletes satisfied problem clauses
 
-  vec<char> seen;                // per variable, scratch mark of conflict analysis
+  vec<char> seen;  // per variable, scratch mark of conflict analysis
   struct RedundancyFrame {
     int index;  // the literal of lit's reason being looked at
     Lit lit;
   };
   vec<RedundancyFrame> analyze_stack;  // scratch stack of litRedundant()
-  vec<Lit> analyze_toclear;      // variables whose seen mark analyze() clears
-  vec<Lit> theoryContradiction;  // clause left by a hook before throwing TheoryContradiction
-  Clause* lazyReasonMark;        // reason of a theory implication not yet explained (owned, empty)
-  vec<char> lazyReasonOwned;     // per variable: its reason is an explanation made by reasonOf
-  vec<Lit> explanation;          // scratch of reasonOf
-  vec<Lit> theoryConflict;       // scratch: the conflict reported by propagateTheory
-  bool stopped = false;          // the last solve() was interrupted
+  vec<Lit> analyze_toclear;            // variables whose seen mark analyze() clears
+  vec<Lit> theoryContradiction;        // clause left by a hook before throwing TheoryContradiction
+  Clause* lazyReasonMark;              // reason of a theory implication not yet explained (owned, empty)
+  vec<char> lazyReasonOwned;           // per variable: its reason is an explanation made by reasonOf
+  vec<Lit> explanation;                // scratch of reasonOf
+  vec<Lit> theoryConflict;             // scratch: the conflict reported by propagateTheory
+  bool stopped = false;                // the last solve() was interrupted
 
   // The reason clause of x, asking the theory to explain an implication
   // that has none yet.

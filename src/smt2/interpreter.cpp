@@ -69,8 +69,9 @@ namespace {
 bool keepsNothing(const SExprPool& pool, SRef c) {
   if (pool.size(c) == 0 || !pool.isSymbol(pool.child(c, 0))) return true;
   static const std::unordered_set<std::string_view> names = {
-      "check-sat", "get-model", "get-value", "get-assignment", "get-info", "get-option", "set-info", "echo",
-      "pop", "exit", "get-unsat-core", "get-unsat-assumptions", "get-objectives"};
+      "check-sat",     "get-model", "get-value", "get-assignment", "get-info",       "get-option",
+      "set-info",      "echo",      "pop",       "exit",           "get-unsat-core", "get-unsat-assumptions",
+      "get-objectives"};
   return names.count(pool.text(pool.child(c, 0))) != 0;
 }
 

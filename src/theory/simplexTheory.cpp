@@ -69,8 +69,8 @@ void SimplexTheory::unlistAtom(Var v) {
   slot = kNoSlot;
   std::vector<Var>& ordered = atomsByBound[t];
   const Value key = lowerValue(v);
-  auto at = std::lower_bound(ordered.begin(), ordered.end(), key,
-                             [&](Var w, const Value& k) { return lowerValue(w) < k; });
+  auto at =
+      std::lower_bound(ordered.begin(), ordered.end(), key, [&](Var w, const Value& k) { return lowerValue(w) < k; });
   while (*at != v) ++at;
   ordered.erase(at);
 }
@@ -84,9 +84,9 @@ void SimplexTheory::listAtom(Var v) {
   list.push_back(v);
   std::vector<Var>& ordered = atomsByBound[t];
   const Value key = lowerValue(v);
-  ordered.insert(std::upper_bound(ordered.begin(), ordered.end(), key,
-                                  [&](const Value& k, Var w) { return k < lowerValue(w); }),
-                 v);
+  ordered.insert(
+      std::upper_bound(ordered.begin(), ordered.end(), key, [&](const Value& k, Var w) { return k < lowerValue(w); }),
+      v);
 }
 
 SimplexTheory::Value SimplexTheory::lowerValue(Var v) const {
@@ -248,10 +248,12 @@ bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<L
   // The first atom whose bound on side s is tighter than x (lower), or no
   // looser than x (upper).
   auto firstBeyond = [&](const Value& x) {
-    return static_cast<size_t>(std::partition_point(list.begin(), list.end(), [&](Var w) {
-                                 const Value b = boundOf(w, s == Lower ? !atoms[w].upper : atoms[w].upper);
-                                 return s == Lower ? !(x < b) : b < x;
-                               }) -
+    return static_cast<size_t>(std::partition_point(list.begin(), list.end(),
+                                                    [&](Var w) {
+                                                      const Value b =
+                                                          boundOf(w, s == Lower ? !atoms[w].upper : atoms[w].upper);
+                                                      return s == Lower ? !(x < b) : b < x;
+                                                    }) -
                                list.begin());
   };
   const size_t edge = firstBeyond(v);
@@ -427,8 +429,8 @@ void SimplexTheory::checkInvariants() const {
   auto fail = [](const std::string& what) { internalError("online simplex: " + what); };
   auto name = [](TVar x) { return "variable " + std::to_string(x.id); };
   const unsigned n = tableau.numVariables();
-  if (value.size() != n || bounds[Lower].size() != n || bounds[Upper].size() != n || atomsOf.size() != n || atomsByBound.size() != n ||
-      numericOf.size() != n || definition.size() != n || inBroken.size() != n)
+  if (value.size() != n || bounds[Lower].size() != n || bounds[Upper].size() != n || atomsOf.size() != n ||
+      atomsByBound.size() != n || numericOf.size() != n || definition.size() != n || inBroken.size() != n)
     fail("vectors by theory variable of different sizes");
 
   // 1, 2: the basis and the values of the basic variables.

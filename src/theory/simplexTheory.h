@@ -308,7 +308,7 @@ private:
   IndexedVector<TVar, std::vector<Var>> atomsByBound;
   std::vector<Var> scratchAtoms;
   static constexpr size_t kFewAtoms = 16;  // up to this many atoms on a variable, unate propagation looks at all
-  std::vector<unsigned> atomSlot;                 // by atom: its position in atomsOf; kNoSlot: retired, not revived
+  std::vector<unsigned> atomSlot;          // by atom: its position in atomsOf; kNoSlot: retired, not revived
   static constexpr unsigned kNoSlot = ~0u;
   IndexedVector<TVar, char> detached;       // a slack whose row was removed (retireAtom)
   IndexedVector<TVar, char> pinned;         // a slack that keeps its row (formVariable)

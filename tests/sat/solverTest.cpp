@@ -299,7 +299,8 @@ TEST(Analysis, MinimisationRemembersRemovableAndFailedLiterals) {
   // since m leads to the decision n, which is not in the clause. The second
   // literal of each pair meets the first one's verdict on r or m.
   enum { a = 1, r, p, q, n, m, x, y, c, e, f };
-  const Cnf cnf = {{-a, r}, {-r, p}, {-r, q}, {-n, m}, {-m, x}, {-m, y}, {-c, e}, {-c, f}, {-e, -f, -p, -q, -x, -y, -a}};
+  const Cnf cnf = {
+      {-a, r}, {-r, p}, {-r, q}, {-n, m}, {-m, x}, {-m, y}, {-c, e}, {-c, f}, {-e, -f, -p, -q, -x, -y, -a}};
   TestSolver s;
   s.expensive_ccmin = true;
   ASSERT_TRUE(load(s, 11, cnf));

@@ -145,11 +145,11 @@ TEST(Smt2Interpreter, NestedAndsAndOrsAreTakenApartInPlace) {
       {"a named and inside a nest keeps its name and value",
        "(assert (or (> x 1) (and p (! (and q (and r s)) :named n))))(assert (< x 0))(check-sat)(get-value (n p))",
        "sat\n((n true) (p true))\n"},
-      {"a let-bound and used twice", "(assert (let ((a (and p (and q r)))) (and (or a s) (not s) (or (not a) (> x 2)))))"
+      {"a let-bound and used twice",
+       "(assert (let ((a (and p (and q r)))) (and (or a s) (not s) (or (not a) (> x 2)))))"
        "(assert (< x 3))(check-sat)(get-value (p (> x 2)))",
        "sat\n((p true) ((> x 2) true))\n"},
-      {"a Real operand deep in a nest is refused where it is written",
-       "(assert (or p (and q (and r x))))(check-sat)",
+      {"a Real operand deep in a nest is refused where it is written", "(assert (or p (and q (and r x))))(check-sat)",
        "(error \"line 1 column 139: and expects Bool arguments, found x\")\nsat\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(runScript(decls + c.script), c.expected) << c.what;
