@@ -71,7 +71,8 @@ void SimplexTheory::unlistAtom(Var v) {
   const Value key = lowerValue(v);
   auto at =
       std::lower_bound(ordered.begin(), ordered.end(), key, [&](Var w, const Value& k) { return lowerValue(w) < k; });
-  while (*at != v) ++at;
+  while (at != ordered.end() && *at != v) ++at;
+  if (at == ordered.end()) internalError("atom " + std::to_string(v) + " is missing from the order of its variable");
   ordered.erase(at);
 }
 
@@ -234,7 +235,7 @@ bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<L
   // looked at.
   const Var pv = var(p);
   if (atomsOf[t].size() <= kFewAtoms) {
-    // Few atoms: all are looked at, in the order they were made.
+    // Few atoms: all are looked at, in the order of atomsOf.
     for (Var w : atomsOf[t]) {
       if (w == pv) continue;
       const Atom& o = atoms[w];
@@ -266,7 +267,7 @@ bool SimplexTheory::assertLiteral(Lit p, int trailPos, vec<Lit>& conflict, vec<L
     from = edge;
     if (before.present()) to = firstBeyond(before.value);
   }
-  // In the order of atomsOf, the order the atoms were made in.
+  // In the order of atomsOf, in which a scan of all of them pushes them.
   scratchAtoms.assign(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to));
   std::sort(scratchAtoms.begin(), scratchAtoms.end(), [&](Var x, Var y) { return atomSlot[x] < atomSlot[y]; });
   for (Var w : scratchAtoms) {
