@@ -103,7 +103,7 @@ int Smt2Interpreter::run(SExprReader& reader, bool stopOnError) {
     }
     // A pop or a reset may have cut the store below the mark already; a
     // truncation never lengthens it.
-    if (drop && &pool == &stack.store() && !stack.sharesStore()) pool.truncate(mark);
+    if (drop && &pool != &apart) pool.truncate(mark);
     options.regular().flush();
   }
   options.regular().flush();

@@ -88,6 +88,17 @@ using testhelpers::text;
 
 std::vector<Lit> asVector(const vec<Lit>& v) { return std::vector<Lit>(v.begin(), v.end()); }
 
+// Each decision at a level of its own, propagated: the conflict of the last.
+Clause* decideInTurn(TestSolver& s, std::initializer_list<int> decisions) {
+  Clause* confl = nullptr;
+  for (int decision : decisions) {
+    s.newDecisionLevel();
+    s.uncheckedEnqueue(dimacsLit(decision));
+    confl = s.propagate();
+  }
+  return confl;
+}
+
 TEST(SolverSetup, NewVarNumbersDensely) {
   Solver s;
   EXPECT_EQ(s.nVars(), 0);
@@ -265,12 +276,7 @@ TEST(Analysis, FirstUipClauseMinimisedAndAsserting) {
     TestSolver s;
     s.expensive_ccmin = cs.expensive;
     ASSERT_TRUE(load(s, 7, cnf));
-    Clause* confl = nullptr;
-    for (int decision : {a, b, c}) {
-      s.newDecisionLevel();
-      s.uncheckedEnqueue(dimacsLit(decision));
-      confl = s.propagate();
-    }
+    Clause* confl = decideInTurn(s, {a, b, c});
     ASSERT_NE(confl, nullptr);
     ASSERT_EQ(s.decisionLevel(), 3);
 
@@ -304,12 +310,7 @@ TEST(Analysis, MinimisationRemembersRemovableAndFailedLiterals) {
   TestSolver s;
   s.expensive_ccmin = true;
   ASSERT_TRUE(load(s, 11, cnf));
-  Clause* confl = nullptr;
-  for (int decision : {a, n, c}) {
-    s.newDecisionLevel();
-    s.uncheckedEnqueue(dimacsLit(decision));
-    confl = s.propagate();
-  }
+  Clause* confl = decideInTurn(s, {a, n, c});
   ASSERT_NE(confl, nullptr);
   vec<Lit> out;
   int btlevel = -1;
