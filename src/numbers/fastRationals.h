@@ -371,7 +371,7 @@ public:
         if (n == 0) return set_word(0, 1);
         const lword g = lword(gcd(absLword(n), ulword(den)));
         if (fitsWordRange(n / g)) return set_word(word(n / g), uword(den / g));
-      } else if (set_reduced(lword(num) * lword(b.den) + lword(b.num) * lword(den), ulword(den) * ulword(b.den))) {
+      } else if (set_sum(num, den, b.num, b.den)) {
         return *this;
       }
     }
@@ -401,8 +401,7 @@ public:
           r.den = b.den;
           return r;
         }
-      } else if (r.set_reduced(lword(a.num) * lword(b.den) - lword(b.num) * lword(a.den),
-                               ulword(a.den) * ulword(b.den))) {
+      } else if (r.set_sum(a.num, a.den, -lword(b.num), b.den)) {
         return r;
       }
     }
@@ -536,6 +535,34 @@ private:
     return true;
   }
 
+  // Stores n1 / d1 + n2 / d2 (each in lowest terms, |n1| <= 2^31, |n2| <=
+  // 2^31, d1 and d2 in [1, 2^31 - 1]) when the sum fits the word ranges;
+  // returns false (this unchanged) otherwise. With g = gcd(d1, d2) and
+  // t = n1 (d2 / g) + n2 (d1 / g), the sum in lowest terms is
+  // (t / g') / ((d1 / g) (d2 / g')) where g' = gcd(t, g): coprime
+  // denominators need no gcd of the 64-bit sum at all.
+  bool set_sum(lword n1, uword d1, lword n2, uword d2) {
+    const uword g = gcd(d1, d2);
+    if (g == 1) {
+      const lword n = n1 * lword(d2) + n2 * lword(d1);
+      const ulword d = ulword(d1) * ulword(d2);
+      if (!fitsWordRange(n) || d > ulword(INT_MAX)) return false;
+      set_word(word(n), uword(d));
+      return true;
+    }
+    const uword d1g = d1 / g, d2g = d2 / g;
+    lword t = n1 * lword(d2g) + n2 * lword(d1g);
+    if (t == 0) {
+      set_word(0, 1);
+      return true;
+    }
+    const uword g2 = gcd(uword(absLword(t) % g), g);
+    if (g2 > 1) t /= lword(g2);
+    const ulword d = ulword(d1g) * ulword(d2 / g2);
+    if (!fitsWordRange(t) || d > ulword(INT_MAX)) return false;
+    set_word(word(t), uword(d));
+    return true;
+  }
   void init_fraction(word n, uword d);
   // The value as n / d when |n| and d are below 2^63 (a word value, or a GMP
   // value of one limb each); false otherwise.

@@ -69,15 +69,17 @@ void Tableau::addScaledRow(RowId r, const FastRational& c, RowId src) {
     stamp = 1;
   }
   const Row& s = rows[src];
+  Row& dst = rows[r];
+  const IndexedVector<TVar, RowPos>& at = where;
   // Entries of r that src mentions are updated in place. Walking backwards,
   // an entry removed is replaced by one already visited.
-  for (unsigned i = rows[r].size(); i-- > 0;) {
-    const RowPos k = where[rows[r][RowPos{i}].var];
+  for (unsigned i = dst.size(); i-- > 0;) {
+    RowEntry& e = dst[RowPos{i}];
+    const RowPos k = at[e.var];
     if (!k.valid()) continue;
     seen[k.id] = stamp;
-    FastRational& a = rows[r][RowPos{i}].coeff;
-    a.addProduct(c, s[k].coeff);
-    if (a.isZero()) removeEntry(r, RowPos{i});
+    e.coeff.addProduct(c, s[k].coeff);
+    if (e.coeff.isZero()) removeEntry(r, RowPos{i});
   }
   // The rest of src fills in.
   for (RowPos k{0}; k.id < s.size(); ++k.id)

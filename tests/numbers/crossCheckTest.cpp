@@ -453,6 +453,27 @@ TEST(CrossCheckWithGmp, RationalOperationsAtTheOneLimbLimit) {
   }
 }
 
+// Word fractions are added by the gcd of their denominators: coprime ones
+// need no reduction, shared factors cancel against the sum. Small fractions
+// (every shared-factor pattern up to 12), and the same scaled towards the
+// word limit so that the sums leave the word range or just stay in it.
+TEST(CrossCheckWithGmp, WordSumsOverSharedDenominatorFactors) {
+  std::vector<Q> pool;
+  for (const char* scale : {"1", "65537", "178956970"})
+    for (int n = -12; n <= 12; ++n)
+      for (int d = 1; d <= 12; ++d) {
+        Z num(std::to_string(n)), den(std::to_string(d)), k(scale);
+        mpz_mul(den.v, den.v, k.v);
+        pool.push_back(rationalOf(num, den));
+        if (n != 0 && d == 1) {
+          mpz_mul(num.v, num.v, k.v);
+          pool.push_back(rationalOf(num, Z("7")));
+        }
+      }
+  for (size_t i = 0; i < pool.size(); ++i)
+    for (size_t j = i % 3; j < pool.size(); j += 3) checkRationalPair(pool[i], pool[j], 0, 0);
+}
+
 TEST(CrossCheckWithGmp, RationalOperationsOnRandomValues) {
   const std::vector<Z> ints = boundaryIntegers();
   RandomNumbers random(4242);
