@@ -215,7 +215,8 @@ PYBIND11_MODULE(_hylra, m) {
 
   py::class_<Term> term(m, "Term", R"(A term: a Real or Bool constant, a numeral, or an operation on terms.
 
-Real terms combine with +, -, * (by a constant), / (by a non-zero constant),
+Real terms combine with +, -, * (by a constant), / (by a constant; by zero,
+the value of one unspecified function of the dividend, as in SMT-LIB),
 unary -, and compare with <, <=, >, >=, ==, != into Bool terms. Python
 numbers (int, Fraction, Decimal, float) are accepted as numerals. Bool terms
 combine with And, Or, Not, Implies, Xor, If. A term has no truth value:

@@ -12,7 +12,7 @@ The conventions are those of z3's Python API::
 
 Numerals may be Python ints, fractions.Fraction, decimal.Decimal or floats
 (a float is read by its shortest decimal text: 0.1 is 1/10). Every error of
-the solver (a non-linear term, a division by zero, a term of the wrong sort)
+the solver (a non-linear term, a division by a non-constant, a term of the wrong sort)
 raises HylraError. help(hylra.Solver), help(hylra.Term), help(hylra.Model)
 describe the rest.
 

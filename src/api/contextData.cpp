@@ -250,9 +250,6 @@ SRef ContextData::apply(Op o, const SRef* operands, std::size_t count) {
     case Op::Div:
       requireCount(2, std::size_t(-1));
       requireSort(NodeSort::Real);
-      for (std::size_t i = 1; i < count; ++i)
-        if ((info[operands[i]].flags & kNumeral) && numeralValue(operands[i]).isZero())
-          fail("division by zero in " + shown(r));
       result = NodeSort::Real;
       break;
     case Op::Le:

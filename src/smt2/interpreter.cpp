@@ -56,7 +56,7 @@ void Smt2Interpreter::seedEngine() {
 }
 
 TermCompiler Smt2Interpreter::termCompiler() {
-  return TermCompiler(*engine, stack.symbols(), stack.store(), names, knownBounds);
+  return TermCompiler(*engine, stack.symbols(), stack.store(), names, knownBounds, divisions);
 }
 
 void Smt2Interpreter::success() {
@@ -465,7 +465,10 @@ void Smt2Interpreter::cmdPush(const SExprPool& pool, SRef c) {
   if (pool.size(c) > 2) failAt(pool, c, "push expects at most one numeral");
   const unsigned long n = pool.size(c) == 2 ? readNumeral(pool, pool.child(c, 1)) : 1;
   if (n > 1000000) failAt(pool, c, "cannot push more than 1000000 levels at once");
-  for (unsigned long i = 0; i < n; ++i) stack.push(engine->compiler());
+  for (unsigned long i = 0; i < n; ++i) {
+    stack.push(engine->compiler());
+    divisions.push();
+  }
   modelCurrent = false;
   success();
 }
@@ -480,6 +483,7 @@ void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c) {
     return;
   }
   stack.pop(n, engine->compiler(), options.globalDeclarations());
+  divisions.pop(n);
   objectives.popTo(stack.level());
   assumptions.clear();
   modelCurrent = false;
@@ -489,6 +493,7 @@ void Smt2Interpreter::cmdPop(const SExprPool& pool, SRef c) {
 void Smt2Interpreter::resetAssertions() {
   newEngine();
   stack.reset(options.globalDeclarations());
+  divisions.clear();
   knownBounds.clear();
   guardedValues.clear();
   pendingRows.clear();
@@ -634,7 +639,8 @@ void Smt2Interpreter::reportCheck(const char* answer, double seconds) {
 }
 
 ModelEvaluator& Smt2Interpreter::modelEvaluator() {
-  if (!evaluatorKept) evaluatorKept = std::make_unique<ModelEvaluator>(*engine, stack.symbols(), stack.store());
+  if (!evaluatorKept)
+    evaluatorKept = std::make_unique<ModelEvaluator>(*engine, stack.symbols(), stack.store(), &divisions);
   evaluatorKept->restartStackMeasure();
   return *evaluatorKept;
 }

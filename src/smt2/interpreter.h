@@ -170,6 +170,7 @@ private:
   std::unique_ptr<Engine> engine;
   InternalNames names;  // of the engine's variables
   AssertionStack stack;
+  DivisionsByZero divisions;           // the terms (/ t 0) in scope
   KnownBounds knownBounds;             // set by the permanent facts (unnamed level-0 assertions) until reset
   GuardedValues guardedValues;         // implications among the permanent facts, until reset
   std::vector<RowsUnder> pendingRows;  // of the permanent facts, until a check at level 0 needs them

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 
 #include <boost/container/small_vector.hpp>
@@ -60,8 +61,35 @@ void printValue(std::ostream& out, const ModelValue& v) {
     printRational(out, v.number);
 }
 
-ModelEvaluator::ModelEvaluator(const Engine& engine, const SymbolTable& symbols, const SExprPool& store)
-    : engine(engine), symbols(symbols), store(store), depth(kStackShare) {}
+ModelEvaluator::ModelEvaluator(const Engine& engine, const SymbolTable& symbols, const SExprPool& store,
+                               const DivisionsByZero* divisions)
+    : engine(engine), symbols(symbols), store(store), divisions(divisions), depth(kStackShare) {}
+
+FastRational ModelEvaluator::divisionByZero(const SExprPool& pool, SRef r, const FastRational& argument) {
+  if (!divisions) failAt(pool, r, "division by zero in " + pool.toString(r, 200));
+  auto byArgument = [](const std::pair<FastRational, FastRational>& a, const std::pair<FastRational, FastRational>& b) {
+    return a.first < b.first;
+  };
+  if (!divisionTableMade) {
+    for (const DivisionsByZero::Entry& e : divisions->entries()) {
+      FastRational at = e.argument.constant;
+      for (const auto& m : e.argument.monomials) at += m.second * engine.realValue(m.first);
+      divisionTable.emplace_back(std::move(at), engine.realValue(e.numVar));
+    }
+    std::sort(divisionTable.begin(), divisionTable.end(), byArgument);
+    for (std::size_t i = 1; i < divisionTable.size(); ++i)
+      if (divisionTable[i].first == divisionTable[i - 1].first &&
+          divisionTable[i].second != divisionTable[i - 1].second) {
+        std::ostringstream at;
+        printRational(at, divisionTable[i].first);
+        failAt(pool, r, "the model gives division by zero two values at " + at.str());
+      }
+    divisionTableMade = true;
+  }
+  const auto it = std::lower_bound(divisionTable.begin(), divisionTable.end(),
+                                   std::make_pair(argument, FastRational(0)), byArgument);
+  return it != divisionTable.end() && it->first == argument ? it->second : FastRational(0);
+}
 
 ModelValue ModelEvaluator::evaluate(const SExprPool& pool, SRef r) {
   if (depth.exhausted()) failAt(pool, r, "term nested too deeply");
@@ -310,7 +338,7 @@ ModelValue ModelEvaluator::evaluateList(const SExprPool& pool, SRef r) {
       else if (op == Operator::Times)
         acc *= x;
       else if (x.isZero())
-        failAt(pool, r, "division by zero in " + pool.toString(r, 200));
+        acc = divisionByZero(pool, r, acc);
       else
         acc /= x;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "smt2/divisionsByZero.h"
 #include "smt2/symbols.h"
 #include "smt2reader/sexpr.h"
 #include "support/stackDepth.h"
@@ -27,10 +28,14 @@ struct ModelValue {
 
 class ModelEvaluator {
 public:
-  ModelEvaluator(const Engine& engine, const SymbolTable& symbols, const SExprPool& store);
+  // A division by zero takes the values the model gives the variables of
+  // `divisions` (divisionsByZero.h); without it, it is an error.
+  ModelEvaluator(const Engine& engine, const SymbolTable& symbols, const SExprPool& store,
+                 const DivisionsByZero* divisions = nullptr);
 
-  // Throws Smt2Error for an ill-sorted term, an unknown name or a division
-  // by zero.
+  // Throws Smt2Error for an ill-sorted term, an unknown name, a division by
+  // zero without the compiler's divisions, or a model that gives one argument
+  // of division by zero two values.
   ModelValue evaluate(const SExprPool& pool, SRef r);
   // The value of a parameterless definition or a named term: its body (in the
   // store), evaluated once.
@@ -41,6 +46,9 @@ public:
 
 private:
   ModelValue evaluateList(const SExprPool& pool, SRef r);
+  // (/ argument 0) for the term r: the model's value at argument, or 0 where
+  // the model does not define the function.
+  FastRational divisionByZero(const SExprPool& pool, SRef r, const FastRational& argument);
   // Term r of pool where only the names of `environment` (-1: none) and the
   // global symbols are seen.
   ModelValue evaluateIn(int environment, const SExprPool& pool, SRef r);
@@ -52,6 +60,11 @@ private:
   const Engine& engine;
   const SymbolTable& symbols;
   const SExprPool& store;
+  const DivisionsByZero* divisions;
+  // The function of division by zero in the model, by argument value; made
+  // at the first division by zero.
+  std::vector<std::pair<FastRational, FastRational>> divisionTable;
+  bool divisionTableMade = false;
   StackDepth depth;
   std::unordered_map<std::string, std::vector<ModelValue>> bindings;
   std::unordered_map<std::string, ModelValue> known;  // parameterless definitions and named terms met so far

@@ -64,8 +64,14 @@ std::string InternalNames::fresh(const std::string& wanted) {
 }
 
 TermCompiler::TermCompiler(Engine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names,
-                           const KnownBounds& known)
-    : fc(engine.compiler()), symbols(symbols), known(known), store(store), names(names), depth(0.9) {}
+                           const KnownBounds& known, DivisionsByZero& divisions)
+    : fc(engine.compiler()),
+      symbols(symbols),
+      known(known),
+      store(store),
+      names(names),
+      divisions(divisions),
+      depth(0.9) {}
 
 TermValue TermCompiler::compile(const SExprPool& pool, SRef r) {
   rootPool = &pool;
@@ -423,6 +429,31 @@ LinearTerm TermCompiler::realIte(Lit c, const LinearTerm& a, const LinearTerm& b
   return var;
 }
 
+LinearTerm TermCompiler::divisionByZero(const LinearTerm& argument) {
+  const long known = divisions.find(argument);
+  if (known >= 0) return LinearTerm::variable(unsigned(known));
+  const unsigned v = fc.getNumVar(names.fresh("div0"));
+  // Against every argument in scope: equal arguments, equal values. Two
+  // arguments that differ by a non-zero constant are never equal.
+  for (const DivisionsByZero::Entry& e : divisions.entries()) {
+    LinearTerm apart = argument;
+    apart.addScaled(e.argument, FastRational(-1));
+    if (apart.isConstant()) continue;
+    const Lit atMost = atom(apart, LESS_OR_EQUAL), atLeast = atom(apart, GREATER_OR_EQUAL);
+    LinearTerm values = LinearTerm::variable(v);
+    values.addScaled(LinearTerm::variable(e.numVar), FastRational(-1));
+    for (const comparator side : {LESS_OR_EQUAL, GREATER_OR_EQUAL}) {
+      vec<Lit> axiom;
+      axiom.push(~atMost);
+      axiom.push(~atLeast);
+      axiom.push(atom(values, side));
+      fc.addClause(axiom);
+    }
+  }
+  divisions.add(argument, v);
+  return LinearTerm::variable(v);
+}
+
 TermValue TermCompiler::compileTerm(const SExprPool& pool, SRef r) {
   if (depth.exhausted()) failAt(pool, r, "term nested too deeply");
   const SNode& n = pool.node(r);
@@ -763,8 +794,10 @@ TermValue TermCompiler::compileList(const SExprPool& pool, SRef r) {
       for (std::size_t i = 1; i < argc; ++i) {
         if (!args[i].real.isConstant())
           failAt(pool, r, "non-linear term " + shown(pool, r) + " (division by a non-constant term)");
-        if (args[i].real.constant.isZero()) failAt(pool, r, "division by zero in " + shown(pool, r));
-        q.scale(args[i].real.constant.inverse());
+        if (args[i].real.constant.isZero())
+          q = divisionByZero(q);
+        else
+          q.scale(args[i].real.constant.inverse());
       }
       return TermValue::number(std::move(q));
     }

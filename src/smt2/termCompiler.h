@@ -4,8 +4,9 @@
 // tied to its branches. let binds compiled values (parallel bindings,
 // shadowing); a defined function is compiled afresh for each application with
 // its parameters bound to the compiled arguments. Terms the engine cannot
-// decide (non-linear products, division by a non-constant or by zero, other
-// theories) are refused with an Smt2Error naming the term.
+// decide (non-linear products, division by a non-constant, other theories)
+// are refused with an Smt2Error naming the term. A division by zero is the
+// unspecified function of divisionsByZero.h.
 //
 // A term named with (! t :named n) is checked (the name must be free) and
 // recorded, not defined: later parts of the same compilation see the name,
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "smt2/divisionsByZero.h"
 #include "smt2/guardedValues.h"
 #include "smt2/knownBounds.h"
 #include "smt2/operators.h"
@@ -68,8 +70,9 @@ public:
   // and the terms of their environments are copied there unless they are
   // there already.
   // Comparisons that `known` decides are compiled as constants.
+  // The variables of divisions by zero are kept in `divisions`.
   TermCompiler(Engine& engine, const SymbolTable& symbols, SExprPool& store, InternalNames& names,
-               const KnownBounds& known);
+               const KnownBounds& known, DivisionsByZero& divisions);
 
   // The term `r` of `pool`; throws Smt2Error when it is ill-sorted or refused.
   TermValue compile(const SExprPool& pool, SRef r);
@@ -164,12 +167,15 @@ private:
   Lit gateIte(Lit c, Lit a, Lit b);
   Lit realEquality(const LinearTerm& a, const LinearTerm& b);
   LinearTerm realIte(Lit c, const LinearTerm& a, const LinearTerm& b);
+  // (/ argument 0): the variable of argument, made with its axioms when new.
+  LinearTerm divisionByZero(const LinearTerm& argument);
 
   FormulaCompiler& fc;
   const SymbolTable& symbols;
   const KnownBounds& known;
   SExprPool& store;
   InternalNames& names;
+  DivisionsByZero& divisions;
   StackDepth depth;
   // let and parameter bindings: name -> values, innermost last.
   std::unordered_map<std::string, std::vector<TermValue>> bindings;

@@ -246,8 +246,6 @@ TEST(Terms, IllSortedTermsAreRefusedWithTheCompilersMessages) {
       {[&] { return x == p; }, "= expects Real arguments, found p"},
       {[&] { return ite(x, x, x); }, "the condition of ite must be Bool"},
       {[&] { return ite(p, x, p); }, "the branches of ite have different sorts: (ite p x p)"},
-      {[&] { return x / 0; }, "division by zero in (/ x 0)"},
-      {[&] { return x / Rational("0.0"); }, "division by zero in (/ x 0)"},
       {[&] { return compare(Comparison::Less, {x}); }, "< given 1 arguments: (< x)"},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.make), c.message);
@@ -333,13 +331,34 @@ TEST_P(Engines, OutOfTheLogicIsRefusedAtAdd) {
   const Term x = ctx.real("x"), y = ctx.real("y");
   Solver s(ctx, GetParam());
   EXPECT_EQ(errorOf([&] { s.add(x * y > 1); }), "non-linear term (* x y) (a product of two non-constant terms)");
-  EXPECT_EQ(errorOf([&] { s.add(x / (y - y) > 1); }), "division by zero in (/ x (- y y))");
   EXPECT_EQ(errorOf([&] { s.add(x / y > 1); }), "non-linear term (/ x y) (division by a non-constant term)");
   EXPECT_EQ(errorOf([&] { s.add(x + 1); }), "expected a Bool term, found a Real term: (+ x 1)");
   // A product with a factor that folds to a constant is linear, as in a script.
   s.add((x - x + 2) * y > 1);
   EXPECT_EQ(s.check(), Result::Sat);
   EXPECT_GT(s.model().value(y), Rational(1, 2));
+}
+
+// A division by zero is one unspecified function of the dividend, as in
+// SMT-LIB 2: equal dividends, equal values; a divisor that folds to zero is
+// zero.
+TEST_P(Engines, DivisionByZeroIsOneUnspecifiedFunction) {
+  Context ctx;
+  const Term x = ctx.real("x"), y = ctx.real("y");
+  Solver s(ctx, GetParam());
+  s.add(x / 0 == 1);
+  s.add(y / (x - x) == 2);
+  ASSERT_EQ(s.check(), Result::Sat);
+  EXPECT_EQ(s.model().value(x / Rational("0.0")), Rational(1));
+  EXPECT_EQ(s.model().value(y / 0 / 4), Rational(1, 2));
+  EXPECT_NE(s.model().value(x), s.model().value(y));
+  s.push();
+  s.add(x == y);
+  EXPECT_EQ(s.check(), Result::Unsat);
+  s.pop();
+  s.add(x - y == 3);
+  s.add((y + 3) / 0 == 5);
+  EXPECT_EQ(s.check(), Result::Unsat);
 }
 
 TEST_P(Engines, PushPopAndReset) {

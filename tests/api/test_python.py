@@ -82,7 +82,6 @@ def test_operators_build_the_terms_z3_users_write(ctx):
     (lambda x, p: x + p, "+ expects Real arguments, found p"),
     (lambda x, p: Not(x), "not expects Bool arguments, found x"),
     (lambda x, p: If(p, x, p), "the branches of ite have different sorts: (ite p x p)"),
-    (lambda x, p: x / 0, "division by zero in (/ x 0)"),
     (lambda x, p: Bool("x"), "symbol x is already declared"),
     (lambda x, p: Real("or"), "cannot declare the predefined symbol or"),
 ])
@@ -90,6 +89,21 @@ def test_ill_formed_terms_raise(make, message):
     x, p = Real("x"), Bool("p")
     with pytest.raises(HylraError, match=re.escape(message)):
         make(x, p)
+
+
+@pytest.mark.parametrize("engine", ["online", "offline"])
+def test_division_by_zero_is_one_unspecified_function(ctx, engine):
+    x, y = Reals("x y", ctx)
+    s = Solver(ctx, engine=engine)
+    s.add(x / 0 == 1, y / (x - x) == 2)
+    assert s.check() == sat
+    assert s.model().eval(x / 0) == 1 and s.model().eval(y / 0 / 4) == Fraction(1, 2)
+    s.push()
+    s.add(x == y)
+    assert s.check() == unsat
+    s.pop()
+    s.add(x - y == 3, (y + 3) / 0 == 5)
+    assert s.check() == unsat
 
 
 @pytest.mark.parametrize("engine", ["online", "offline"])

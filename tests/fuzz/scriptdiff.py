@@ -57,6 +57,9 @@ from hylratest.answers import answer_lines as answers  # noqa: E402
 from hylratest.run import describe, run  # noqa: E402
 
 PROFILES = ["random"] + gen_smt1.STRESS_PROFILES + ["mix"]
+# Profiles that mix does not draw from (so that a mix seed stays the script
+# it was): divzero is random with terms that divide by zero.
+EXTRA_PROFILES = ["divzero"]
 ENGINES = ("online", "offline")
 FAILURES = ("wrong", "crash", "no-verdict", "model", "core")
 
@@ -69,13 +72,25 @@ def num(n):
     return str(n) if n >= 0 else f"(- {-n})"
 
 
-def random_term(rng, reals, bools, depth=0):
-    """A random Bool term over the declared constants."""
+def division_by_zero(rng, reals):
+    """(/ t 0) for a small linear t, or one of its spellings; few distinct t,
+    so that arguments meet."""
+    v = rng.choice(reals[:2])
+    t = rng.choice([v, f"(+ {v} 1)", f"(- {v} {rng.choice(reals[:2])})", "1", f"(* 2 {v})"])
+    # A divisor that only folds to 0, as (- x x), is refused by z3.
+    return f"(/ {t} {rng.choice(['0', '0.0'])})"
+
+
+def random_term(rng, reals, bools, depth=0, divisions=False):
+    """A random Bool term over the declared constants; with divisions, some
+    of its linear terms divide by zero."""
     r = rng.random()
     if depth > 2 or r < 0.45:
         if bools and rng.random() < 0.25:
             return rng.choice(bools)
         vs = rng.sample(reals, min(len(reals), rng.randint(1, 3)))
+        if divisions and rng.random() < 0.5:
+            vs[0] = division_by_zero(rng, reals)
         parts = [f"(* {num(rng.randint(-4, 4))} {v})" for v in vs]
         lhs = parts[0] if len(parts) == 1 else f"(+ {' '.join(parts)})"
         op = rng.choice(["<=", "<", ">=", ">", "="])
@@ -86,15 +101,15 @@ def random_term(rng, reals, bools, depth=0):
             c = f"(- {-c})"
         return f"({op} {lhs} {c})"
     if r < 0.6:
-        return f"(not {random_term(rng, reals, bools, depth + 1)})"
+        return f"(not {random_term(rng, reals, bools, depth + 1, divisions)})"
     if r < 0.75:
-        return f"(or {random_term(rng, reals, bools, depth + 1)} {random_term(rng, reals, bools, depth + 1)})"
+        return f"(or {random_term(rng, reals, bools, depth + 1, divisions)} {random_term(rng, reals, bools, depth + 1, divisions)})"
     if r < 0.85:
-        return f"(and {random_term(rng, reals, bools, depth + 1)} {random_term(rng, reals, bools, depth + 1)})"
+        return f"(and {random_term(rng, reals, bools, depth + 1, divisions)} {random_term(rng, reals, bools, depth + 1, divisions)})"
     if r < 0.92:
-        return f"(=> {random_term(rng, reals, bools, depth + 1)} {random_term(rng, reals, bools, depth + 1)})"
+        return f"(=> {random_term(rng, reals, bools, depth + 1, divisions)} {random_term(rng, reals, bools, depth + 1, divisions)})"
     v = rng.choice(reals)
-    return (f"(= {v} (ite {random_term(rng, reals, bools, depth + 1)} {num(rng.randint(-3, 3))} "
+    return (f"(= {v} (ite {random_term(rng, reals, bools, depth + 1, divisions)} {num(rng.randint(-3, 3))} "
             f"(- {rng.choice(reals)} 1)))")
 
 
@@ -109,11 +124,12 @@ def generate(seed, profile="random"):
     rng = random.Random("hylra-script-%s-%d" % (profile, seed))
     if profile == "mix":
         profile = rng.choice(PROFILES[:-1])
-    if profile == "random":
+    if profile in ("random", "divzero"):
+        divisions = profile == "divzero"
         reals = [f"x{i}" for i in range(rng.randint(2, 5))]
         bools = [f"p{i}" for i in range(rng.randint(0, 3))]
-        pieces = lambda: random_term(rng, reals, bools)  # noqa: E731
-        assumable = lambda: random_term(rng, reals, [])  # noqa: E731
+        pieces = lambda: random_term(rng, reals, bools, divisions=divisions)  # noqa: E731
+        assumable = lambda: random_term(rng, reals, [], divisions=divisions)  # noqa: E731
         steps = rng.randint(5, 25)
         logic = "QF_LRA"
     else:
@@ -266,7 +282,8 @@ class Runner:
                     log.append("check-sat %d: unreadable model: %s\n" % (i + 1, e))
                     return "model", ours
                 why = steps.check_model_at(i, model)
-                if why:
+                # A division by zero is left to z3's check of the model below.
+                if why and not why.startswith(smt2check.DIVISION_BY_ZERO):
                     log.append("check-sat %d: smt2check: %s\n" % (i + 1, why))
                     return "model", ours
                 q = declarations + ["(assert %s)" % smt2check.emit(plain(a)) for a in in_force]
@@ -492,7 +509,7 @@ def main(argv):
     ap.add_argument("--engines", default="online,offline")
     ap.add_argument("--start", type=int, default=1)
     ap.add_argument("--count", type=int, default=100)
-    ap.add_argument("--profile", default="random", choices=PROFILES)
+    ap.add_argument("--profile", default="random", choices=PROFILES + EXTRA_PROFILES)
     ap.add_argument("--timeout", type=float, default=20.0, help="CPU seconds per program run")
     ap.add_argument("--results", default="/tmp/script-diff-results")
     ap.add_argument("--no-cvc5", action="store_true")

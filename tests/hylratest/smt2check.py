@@ -98,6 +98,12 @@ class Undefined(Exception):
     pass
 
 
+# How check_model begins its answer for an assertion that divides by zero:
+# SMT-LIB leaves (/ t 0) to the model as an unspecified function, which
+# get-model does not show, so another solver has to say whether one exists.
+DIVISION_BY_ZERO = "divides by zero (the model's function is not shown):"
+
+
 class Evaluator:
     """Exact values of terms; `model` maps declared names to bool or Fraction,
     `defs` maps defined names to (params, body)."""
@@ -298,16 +304,17 @@ class Script:
     def check_model(self, assumptions, model):
         """None when every assertion in force and every assumption is true."""
         ev = Evaluator(model, self.all_defs())
-        for level in self.frames:
-            for a in level:
-                try:
-                    if ev.value(a, {}) is not True:
-                        return f"false assertion {show(a)[:200]}"
-                except (Undefined, ZeroDivisionError, TypeError, KeyError, IndexError) as e:
-                    return f"cannot evaluate {show(a)[:200]}: {e}"
-        for a in assumptions:
-            if ev.value(a, {}) is not True:
-                return f"false assumption {show(a)[:200]}"
+        terms = [("assertion", a) for level in self.frames for a in level]
+        terms += [("assumption", a) for a in assumptions]
+        for kind, a in terms:
+            try:
+                if ev.value(a, {}) is not True:
+                    return f"false {kind} {show(a)[:200]}"
+            except ZeroDivisionError:
+                # (/ t 0) is a function the model leaves to the solver.
+                return f"{DIVISION_BY_ZERO} {show(a)[:200]}"
+            except (Undefined, TypeError, KeyError, IndexError) as e:
+                return f"cannot evaluate {show(a)[:200]}: {e}"
         return None
 
 

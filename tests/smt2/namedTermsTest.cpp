@@ -23,6 +23,7 @@ protected:
   SExprPool store;
   InternalNames names;
   KnownBounds noBounds;
+  DivisionsByZero divisions;
 
   NamedTerms() {
     for (const char* name : {"x", "y"}) {
@@ -57,7 +58,7 @@ protected:
 
   // Compiles `text` as a formula and returns what it named.
   TermCompiler::NamedTerms named(const std::string& text, Lit* compiled = nullptr) {
-    TermCompiler tc(engine, symbols, store, names, noBounds);
+    TermCompiler tc(engine, symbols, store, names, noBounds, divisions);
     const Lit p = tc.compileFormula(store, read(text));
     if (compiled) *compiled = p;
     return tc.takeNamed();

@@ -16,7 +16,7 @@
 //
 // Terms are shared DAGs: a term used in several places is stored once and
 // compiled once per assertion. Everything out of the logic (a product of two
-// non-constant terms, a division by zero, an ill-sorted term) throws
+// non-constant terms, a division by a non-constant term, an ill-sorted term) throws
 // hylra::Exception with the message hylra-smt2 gives for it. Nothing here is
 // thread-safe: a context, its terms and its solvers belong to one thread at a
 // time.
@@ -188,7 +188,10 @@ private:
 Term operator+(const Term& a, const Term& b);
 Term operator-(const Term& a, const Term& b);
 Term operator*(const Term& a, const Term& b);  // one factor must be constant, else the error comes at add
-Term operator/(const Term& a, const Term& b);  // the divisor must be a non-zero constant
+// The divisor must be constant, else the error comes at add. A division by
+// zero is, as in SMT-LIB 2, the value of one unspecified function at the
+// dividend: (x / 0 == y / 0) holds whenever x == y.
+Term operator/(const Term& a, const Term& b);
 Term operator-(const Term& a);
 Term operator+(const Term& a, const Rational& b);
 Term operator+(const Rational& a, const Term& b);

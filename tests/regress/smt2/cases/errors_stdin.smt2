@@ -6,7 +6,7 @@
 (assert (> x undefined))
 (assert (> (* x x) 1))
 (assert (> (/ 1 x) 1))
-(assert (> (/ x 0) 1))
+(assert (> (/ x (- 1 x)) 1))
 (assert (> x #x1F))
 (assert (+ x 1))
 (assert (and x true))
