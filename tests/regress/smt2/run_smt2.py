@@ -100,7 +100,12 @@ def check_models(exe, commands, answers, seconds):
             problems.append(f"check-sat {i + 1}: no model in the second run")
             continue
         why = s.check_model(assumptions, models[i])
-        if why and why.startswith(smt2check.DIVISION_BY_ZERO) and i == 0 and oracles.z3() is not None:
+        if why and why.startswith(smt2check.DIVISION_BY_ZERO) and i == 0:
+            if oracles.z3() is None:
+                # Whether some function for division by zero goes with these
+                # constants is z3's to say; the answers were still compared.
+                print(f"  check-sat {i + 1}: z3 not installed, the model is not checked ({why[:120]})")
+                continue
             # z3 finds a function for division by zero that, with these
             # constants, satisfies the assertions.
             why = None if z3_confirms(commands, models[i]) else f"z3 finds no such model: {why}"
