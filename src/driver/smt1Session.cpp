@@ -1,6 +1,9 @@
-// Reads, compiles and decides one SMT-LIB 1 benchmark for hylra-smt2, with
-// the same diagnostics and exit statuses as hylra, and compares the answer
-// with the declared status.
+// Reads and decides one SMT-LIB 1 benchmark for hylra-smt2, with the same
+// diagnostics and exit statuses as hylra, and compares the answer with the
+// declared status. The benchmark is decided as the SMT-LIB 2 script it
+// amounts to, by the interpreter and its front end; one that divides, or that
+// the interpreter refuses, is compiled by hylra's compiler instead, which
+// gives hylra's diagnostics.
 #include "driver/smt1Session.h"
 
 #include <cerrno>
@@ -8,10 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "driver/decisionPhase.h"
+#include "driver/smt1AsScript.h"
 #include "reader/smtlib_parser.h"
+#include "smt2/interpreter.h"
+#include "smt2reader/sexpr.h"
+#include "smt2reader/smt2Scanner.h"
 
 namespace {
 
@@ -24,6 +32,42 @@ const char* answerText(Answer a) {
     default:
       return "unknown";
   }
+}
+
+// The benchmark decided as a script: true with the answer, false when the
+// benchmark divides or the interpreter stops at an error.
+bool decideAsScript(const smtlib_parser& parser, EngineKind kind, double timeLimitSeconds, std::string* stats,
+                    Answer& answer) {
+  std::string script;
+  {
+    std::ostringstream text;
+    if (!writeSmt1AsScript(parser, text)) return false;
+    script = text.str();
+  }
+  std::ostringstream out, err;
+  int status;
+  {
+    Smt2Scanner scanner{std::string_view(script)};
+    SExprReader reader(scanner);
+    Smt2Interpreter interpreter(out, err, kind, timeLimitSeconds);
+    status = interpreter.run(reader, true);
+    if (status == 0 && stats) {
+      std::ostringstream text;
+      interpreter.printStatistics(text);
+      *stats = text.str();
+    }
+  }
+  if (status != 0) return false;
+  const std::string said = out.str();
+  if (said == "sat\n")
+    answer = Answer::Sat;
+  else if (said == "unsat\n")
+    answer = Answer::Unsat;
+  else if (said == "unknown\n")
+    answer = Answer::Unknown;
+  else
+    return false;
+  return true;
 }
 
 }  // namespace
@@ -58,18 +102,25 @@ int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds,
   const std::string integers = integerRefusal(parser);
   if (!integers.empty()) refuse(integers);
 
-  const std::unique_ptr<Engine> engine = Engine::create(kind);
-  engine->setTimeLimit(timeLimitSeconds);
-  vec<Lit> literals;
-  const std::string refusal = compileBenchmark(parser, engine->compiler(), literals);
-  if (!refusal.empty()) refuse(refusal);
-  for (int i = 0; i < literals.size(); ++i) engine->addFact(literals[i]);
-  const Answer answer = engine->check({});
-  std::cout << answerText(answer) << std::endl;
-  if (printStats) {
-    std::cerr << "(";
-    engine->printStatistics(std::cerr);
-    std::cerr << ")" << std::endl;
+  Answer answer;
+  std::string stats;
+  if (decideAsScript(parser, kind, timeLimitSeconds, printStats ? &stats : nullptr, answer)) {
+    std::cout << answerText(answer) << std::endl;
+    if (printStats) std::cerr << "(" << stats << ")" << std::endl;
+  } else {
+    const std::unique_ptr<Engine> engine = Engine::create(kind);
+    engine->setTimeLimit(timeLimitSeconds);
+    vec<Lit> literals;
+    const std::string refusal = compileBenchmark(parser, engine->compiler(), literals);
+    if (!refusal.empty()) refuse(refusal);
+    for (int i = 0; i < literals.size(); ++i) engine->addFact(literals[i]);
+    answer = engine->check({});
+    std::cout << answerText(answer) << std::endl;
+    if (printStats) {
+      std::cerr << "(";
+      engine->printStatistics(std::cerr);
+      std::cerr << ")" << std::endl;
+    }
   }
   if ((parser.status == SAT && answer == Answer::Unsat) || (parser.status == UNSAT && answer == Answer::Sat)) {
     std::cerr << path << ": the answer " << answerText(answer) << " contradicts the declared status "

@@ -144,6 +144,7 @@ void smtlib_parser::parse_benchmark() {
         next_token();
         expect(LPAREN, "extrapreds: missing opening parenthesis(1)");
         expect(LPAREN, "extrapreds: missing opening parenthesis(2)");
+        if (get_token() == IDENTIFIER) declarations.emplace_back(identifier_text(), true);
         expect(IDENTIFIER, "extrapreds: missing identifier");
         expect(RPAREN, "extrapreds: missing closing parenthesis(1)");
         expect(RPAREN, "extrapreds: missing closing parenthesis(2)");
@@ -158,6 +159,7 @@ void smtlib_parser::parse_benchmark() {
         std::string sort = identifier_text();
         expect(RPAREN, "extrafuns: missing closing parenthesis(1)");
         expect(RPAREN, "extrafuns: missing closing parenthesis(2)");
+        declarations.emplace_back(name, false);
         firstFunctionBySort.try_emplace(std::move(sort), std::move(name));  // a later one keeps the first
         break;
       }

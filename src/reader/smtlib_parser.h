@@ -29,6 +29,9 @@ public:
   boost::shared_ptr<Formula> formula;                   // last :formula
   std::vector<boost::shared_ptr<Formula>> assumptions;  // :assumption, in order
   sat_status status = UNKNOWN;                          // declared :status
+  // The names :extrafuns and :extrapreds declare, in the order of the
+  // declarations, each with whether it is a predicate.
+  std::vector<std::pair<std::string, bool>> declarations;
 
   smtlib_parser();
 
