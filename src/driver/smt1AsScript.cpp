@@ -1,5 +1,5 @@
 // SMT-LIB 1 syntax trees printed as SMT-LIB 2 terms. Every name is written
-// as a quoted symbol, so that SMT-LIB 1 identifiers ('x', $f, ?v) stay
+// as a quoted symbol, so that SMT-LIB 1 identifiers (x.1, $f, ?v) stay
 // themselves. The reader has already turned implies into an or and (- a b)
 // into a sum of negations; an empty and is true, an empty or false, an empty
 // sum 0 and an empty product 1, as hylra's compiler reads them.
@@ -8,6 +8,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "reader/smtlib_parser.h"
 #include "syntax/smtlib_syntax.h"
@@ -18,66 +19,29 @@ class ScriptWriter {
 public:
   explicit ScriptWriter(std::ostream& out) : out(out) {}
 
-  bool divides = false;  // a quotient was met
+  bool leftToCompiler = false;  // a node met that only hylra's compiler may take
 
   void name(const std::string& s) { out << '|' << s << '|'; }
 
-  void formula(const Formula& f) {
-    if (const auto* a = dynamic_cast<const And*>(&f)) return list("and", "true", *a);
-    if (const auto* o = dynamic_cast<const Or*>(&f)) return list("or", "false", *o);
-    if (const auto* i = dynamic_cast<const Iff*>(&f)) return list("=", "true", *i);
-    if (const auto* n = dynamic_cast<const Not*>(&f)) {
-      out << "(not ";
-      formula(*n->f);
-      out << ')';
-      return;
-    }
+  void write(const Formula& f) {
+    if (const auto* a = dynamic_cast<const And*>(&f)) return nary("and", "true", a->subFormulas);
+    if (const auto* o = dynamic_cast<const Or*>(&f)) return nary("or", "false", o->subFormulas);
+    if (const auto* i = dynamic_cast<const Iff*>(&f)) return nary("=", "true", i->subFormulas);
+    if (const auto* n = dynamic_cast<const Not*>(&f)) return apply("not", *n->f);
     if (const auto* p = dynamic_cast<const PropositionalVariable*>(&f)) return name(p->name);
     if (const auto* c = dynamic_cast<const Comparison*>(&f)) {
       static const char* const ops[] = {"<=", "<", ">=", ">"};
-      out << '(' << ops[c->comparisonKind] << ' ';
-      expression(*c->e1);
-      out << ' ';
-      expression(*c->e2);
-      out << ')';
-      return;
+      return apply(ops[c->comparisonKind], *c->e1, *c->e2);
     }
-    if (const auto* e = dynamic_cast<const Equality*>(&f)) return terms("=", *e);
-    if (const auto* d = dynamic_cast<const PairwiseDistinct*>(&f)) return terms("distinct", *d);
-    if (const auto* t = dynamic_cast<const FormulaIfThenElse*>(&f)) {
-      out << "(ite ";
-      formula(*t->condition);
-      out << ' ';
-      formula(*t->e1);
-      out << ' ';
-      formula(*t->e2);
-      out << ')';
-      return;
-    }
-    if (const auto* l = dynamic_cast<const FLet*>(&f)) {
-      out << "(let ((";
-      name(l->boundVariable);
-      out << ' ';
-      formula(*l->binding);
-      out << ")) ";
-      formula(*l->subFormula);
-      out << ')';
-      return;
-    }
-    if (const auto* l = dynamic_cast<const ExprLet*>(&f)) {
-      out << "(let ((";
-      name(l->boundVariable);
-      out << ' ';
-      expression(*l->binding);
-      out << ")) ";
-      formula(*l->subFormula);
-      out << ')';
-      return;
-    }
+    if (const auto* e = dynamic_cast<const Equality*>(&f)) return pairwise("=", e->expressions);
+    if (const auto* d = dynamic_cast<const PairwiseDistinct*>(&f)) return pairwise("distinct", d->expressions);
+    if (const auto* t = dynamic_cast<const FormulaIfThenElse*>(&f)) return apply("ite", *t->condition, *t->e1, *t->e2);
+    if (const auto* l = dynamic_cast<const FLet*>(&f)) return let(l->boundVariable, *l->binding, *l->subFormula);
+    if (const auto* l = dynamic_cast<const ExprLet*>(&f)) return let(l->boundVariable, *l->binding, *l->subFormula);
     unknownNode();
   }
 
-  void expression(const Expression& e) {
+  void write(const Expression& e) {
     if (const auto* v = dynamic_cast<const NumericVariable*>(&e)) return name(v->name);
     if (const auto* c = dynamic_cast<const IntegerConstant*>(&e)) {
       if (c->value.sign() < 0) {
@@ -90,38 +54,15 @@ public:
       }
       return;
     }
-    if (const auto* s = dynamic_cast<const Sum*>(&e)) return operands("+", "0.0", *s);
-    if (const auto* p = dynamic_cast<const Product*>(&e)) return operands("*", "1.0", *p);
-    if (const auto* n = dynamic_cast<const UnaryNeg*>(&e)) {
-      out << "(- ";
-      expression(*n->f);
-      out << ')';
-      return;
-    }
-    if (const auto* t = dynamic_cast<const ExpressionIfThenElse*>(&e)) {
-      out << "(ite ";
-      formula(*t->condition);
-      out << ' ';
-      expression(*t->e1);
-      out << ' ';
-      expression(*t->e2);
-      out << ')';
-      return;
-    }
+    if (const auto* s = dynamic_cast<const Sum*>(&e)) return nary("+", "0.0", s->expressions);
+    if (const auto* p = dynamic_cast<const Product*>(&e)) return nary("*", "1.0", p->expressions);
+    if (const auto* n = dynamic_cast<const UnaryNeg*>(&e)) return apply("-", *n->f);
+    if (const auto* t = dynamic_cast<const ExpressionIfThenElse*>(&e))
+      return apply("ite", *t->condition, *t->e1, *t->e2);
     if (const auto* q = dynamic_cast<const Quotient*>(&e)) {
       // A numeral other than 0 divides alike in both languages.
       const auto* d = dynamic_cast<const IntegerConstant*>(q->e2);
-      if (!d || d->value.isZero()) {
-        divides = true;
-        out << "0.0";
-        return;
-      }
-      out << "(/ ";
-      expression(*q->e1);
-      out << ' ';
-      expression(*d);
-      out << ')';
-      return;
+      if (d && !d->value.isZero()) return apply("/", *q->e1, *d);
     }
     unknownNode();
   }
@@ -129,54 +70,59 @@ public:
 private:
   std::ostream& out;
 
-  // An operator over formulas; `none` stands for it without operands, and
-  // one operand stands for itself.
-  void list(const char* op, const char* none, const ManySubFormulas& f) {
-    if (f.subFormulas.empty()) {
-      out << none;
-      return;
-    }
-    if (f.subFormulas.size() == 1) return formula(*f.subFormulas[0]);
+  // (op a b ...), each operand a formula or an expression.
+  template <class... Operands>
+  void apply(const char* op, const Operands&... operands) {
     out << '(' << op;
-    for (const Formula* g : f.subFormulas) {
+    ((out << ' ', write(operands)), ...);
+    out << ')';
+  }
+
+  template <class Node>
+  void applyToAll(const char* op, const std::vector<Node*>& operands) {
+    out << '(' << op;
+    for (const Node* x : operands) {
       out << ' ';
-      formula(*g);
+      write(*x);
     }
     out << ')';
+  }
+
+  // An associative operator: `none` stands for it without operands, and one
+  // operand stands for itself.
+  template <class Node>
+  void nary(const char* op, const char* none, const std::vector<Node*>& operands) {
+    if (operands.empty())
+      out << none;
+    else if (operands.size() == 1)
+      write(*operands[0]);
+    else
+      applyToAll(op, operands);
   }
 
   // = and distinct over terms: of fewer than two, true.
-  void terms(const char* op, const ManyExpression& m) {
-    if (m.expressions.size() < 2) {
+  void pairwise(const char* op, const std::vector<Expression*>& operands) {
+    if (operands.size() < 2)
       out << "true";
-      return;
-    }
-    out << '(' << op;
-    for (const Expression* e : m.expressions) {
-      out << ' ';
-      expression(*e);
-    }
+    else
+      applyToAll(op, operands);
+  }
+
+  template <class Binding>
+  void let(const std::string& variable, const Binding& binding, const Formula& body) {
+    out << "(let ((";
+    name(variable);
+    out << ' ';
+    write(binding);
+    out << ")) ";
+    write(body);
     out << ')';
   }
 
-  void operands(const char* op, const char* none, const ManyExpression& m) {
-    if (m.expressions.empty()) {
-      out << none;
-      return;
-    }
-    if (m.expressions.size() == 1) return expression(*m.expressions[0]);
-    out << '(' << op;
-    for (const Expression* e : m.expressions) {
-      out << ' ';
-      expression(*e);
-    }
-    out << ')';
-  }
-
-  // A node this writer does not know: left to hylra's compiler, like a
-  // quotient.
+  // A node this writer does not take (a division by anything but a non-zero
+  // numeral): the benchmark is left to hylra's compiler.
   void unknownNode() {
-    divides = true;
+    leftToCompiler = true;
     out << "true";
   }
 };
@@ -211,11 +157,11 @@ bool writeSmt1AsScript(const smtlib_parser& parser, std::ostream& out) {
   for (const std::string& p : propositional) declare(p, true);
   for (const auto& a : parser.assumptions) {
     out << "(assert ";
-    w.formula(*a);
+    w.write(*a);
     out << ")\n";
   }
   out << "(assert ";
-  w.formula(*parser.formula);
+  w.write(*parser.formula);
   out << ")\n(check-sat)\n";
-  return !w.divides;
+  return !w.leftToCompiler;
 }

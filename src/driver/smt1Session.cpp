@@ -70,6 +70,24 @@ bool decideAsScript(const smtlib_parser& parser, EngineKind kind, double timeLim
   return true;
 }
 
+// The benchmark compiled by hylra's compiler, which refuses (ending the
+// process) what hylra refuses.
+Answer decideWithCompiler(const smtlib_parser& parser, EngineKind kind, double timeLimitSeconds, std::string* stats) {
+  const std::unique_ptr<Engine> engine = Engine::create(kind);
+  engine->setTimeLimit(timeLimitSeconds);
+  vec<Lit> literals;
+  const std::string refusal = compileBenchmark(parser, engine->compiler(), literals);
+  if (!refusal.empty()) refuse(refusal);
+  for (int i = 0; i < literals.size(); ++i) engine->addFact(literals[i]);
+  const Answer answer = engine->check({});
+  if (stats) {
+    std::ostringstream text;
+    engine->printStatistics(text);
+    *stats = text.str();
+  }
+  return answer;
+}
+
 }  // namespace
 
 int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds, bool printStats) {
@@ -104,24 +122,10 @@ int runSmt1Benchmark(const char* path, EngineKind kind, double timeLimitSeconds,
 
   Answer answer;
   std::string stats;
-  if (decideAsScript(parser, kind, timeLimitSeconds, printStats ? &stats : nullptr, answer)) {
-    std::cout << answerText(answer) << std::endl;
-    if (printStats) std::cerr << "(" << stats << ")" << std::endl;
-  } else {
-    const std::unique_ptr<Engine> engine = Engine::create(kind);
-    engine->setTimeLimit(timeLimitSeconds);
-    vec<Lit> literals;
-    const std::string refusal = compileBenchmark(parser, engine->compiler(), literals);
-    if (!refusal.empty()) refuse(refusal);
-    for (int i = 0; i < literals.size(); ++i) engine->addFact(literals[i]);
-    answer = engine->check({});
-    std::cout << answerText(answer) << std::endl;
-    if (printStats) {
-      std::cerr << "(";
-      engine->printStatistics(std::cerr);
-      std::cerr << ")" << std::endl;
-    }
-  }
+  if (!decideAsScript(parser, kind, timeLimitSeconds, printStats ? &stats : nullptr, answer))
+    answer = decideWithCompiler(parser, kind, timeLimitSeconds, printStats ? &stats : nullptr);
+  std::cout << answerText(answer) << std::endl;
+  if (printStats) std::cerr << "(" << stats << ")" << std::endl;
   if ((parser.status == SAT && answer == Answer::Unsat) || (parser.status == UNSAT && answer == Answer::Sat)) {
     std::cerr << path << ": the answer " << answerText(answer) << " contradicts the declared status "
               << (parser.status == SAT ? "sat" : "unsat") << std::endl;
